@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+class TRichEdit;
+
+// Board string bytes.
+inline constexpr char AttrSwitch = 0x10;
+inline constexpr char PauseCode = 0x11;
+// The pause marker "¶" in code page 1251; the digit after it is the seconds.
+inline constexpr unsigned char PauseMarker = 0xB6;
+
+// Colour index of an LED colour (red 1, green 2, yellow 3), 0 for any other colour.
+int ColorIndex(TColor color);
+// Mode base of a mode (steady 0, flash 4, scroll up 8, scroll down 12), -1 for
+// a style set that is no mode.
+int ModeBase(TFontStyles style);
+// Attribute code 1..15 of a colour and style set, 0 when they form no board attribute.
+int AttrCode(TFontStyles style, TColor color);
+
+// The board string of the whole text of the field, its characters still in
+// code page 1251. Reads each character's attributes by putting the caret right
+// after it, so every read raises the field's selection notification and the
+// caret ends after the last character read. A pause marker without a digit
+// after it raises EConvertError.
+QByteArray AttrTxtToStr(TRichEdit &Edit);
+
+// The Cyrillic letters from code page 1251 to code page 866, symbols to what
+// the board can show; the result has the same length.
+QByteArray WinToDos(QByteArrayView text);

@@ -1,0 +1,418 @@
+#include "platform/RichEdit.h"
+
+#include "platform/CodePage1251.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// One piece of inserted text with the formatting it brings; a '\n' in the
+// text is a line break.
+struct Run
+{
+    QString text;
+    QTextCharFormat format;
+    bool hasFormat = false;
+};
+
+// What the field can hold: code page 1251 characters, with every kind of
+// line break made a plain '\n' (inserted as a new block).
+QString Normalize(QStringView text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            s.append(u'\n');
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            s.append(u'\n');
+        } else {
+            s.append(c);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                s.append(text[++i]);
+        }
+    }
+    return CodePage1251::Sanitize(s);
+}
+
+// The formatting that matters to the field, taken from rich text brought in
+// from outside: colour, weight, italic, underline and strike-through.
+QTextCharFormat Significant(const QTextCharFormat &from)
+{
+    QTextCharFormat f;
+    if (from.hasProperty(QTextFormat::ForegroundBrush) && from.foreground().style() != Qt::NoBrush)
+        f.setForeground(QBrush(from.foreground().color()));
+    if (from.hasProperty(QTextFormat::FontWeight))
+        f.setFontWeight(from.fontWeight());
+    if (from.hasProperty(QTextFormat::FontItalic))
+        f.setFontItalic(from.fontItalic());
+    if (from.hasProperty(QTextFormat::TextUnderlineStyle) || from.hasProperty(QTextFormat::FontUnderline))
+        f.setFontUnderline(from.underlineStyle() != QTextCharFormat::NoUnderline || from.fontUnderline());
+    if (from.hasProperty(QTextFormat::FontStrikeOut))
+        f.setFontStrikeOut(from.fontStrikeOut());
+    return f;
+}
+
+// The runs of a rich-text fragment, tables and frames flattened into lines.
+std::vector<Run> RunsOf(const QTextDocumentFragment &fragment)
+{
+    QTextDocument doc;
+    QTextCursor(&doc).insertFragment(fragment);
+    std::vector<Run> runs;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin())
+            runs.push_back({QStringLiteral("\n"), {}, false});
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment piece = it.fragment();
+            if (piece.isValid())
+                runs.push_back({piece.text(), Significant(piece.charFormat()), true});
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TLines
+
+QByteArray TRichEdit::TLines::Text() const
+{
+    QByteArray out;
+    const int count = Count();
+    QTextBlock b = FEdit->document()->begin();
+    for (int i = 0; i < count && b.isValid(); ++i, b = b.next()) {
+        out += CodePage1251::Encode(b.text());
+        out += "\r\n";
+    }
+    return out;
+}
+
+int TRichEdit::TLines::Count() const
+{
+    const QTextDocument *doc = FEdit->document();
+    int n = doc->blockCount();
+    if (doc->lastBlock().length() <= 1)
+        --n;
+    return n;
+}
+
+// ------------------------------------------------------- TTextAttributes
+
+QTextCharFormat TRichEdit::TTextAttributes::Format() const
+{
+    if (FKind == Kind::Default)
+        return FEdit->FDefaultFormat;
+    const QTextCursor c = FEdit->textCursor();
+    if (c.hasSelection()) {
+        QTextCursor first(FEdit->document());
+        first.setPosition(c.selectionStart() + 1);
+        return first.charFormat();
+    }
+    return c.charFormat();
+}
+
+void TRichEdit::TTextAttributes::Merge(const QTextCharFormat &format)
+{
+    if (FKind == Kind::Default) {
+        FEdit->FDefaultFormat.merge(format);
+        return;
+    }
+    QTextCursor c = FEdit->textCursor();
+    FEdit->Batch([&] {
+        c.mergeCharFormat(format);
+        if (!c.hasSelection())
+            FEdit->setTextCursor(c); // only the attributes of what is typed next
+    });
+}
+
+TFontStyles TRichEdit::TTextAttributes::Style() const
+{
+    const QTextCharFormat f = Format();
+    TFontStyles s;
+    if (f.fontWeight() >= QFont::DemiBold)
+        s |= fsBold;
+    if (f.fontItalic())
+        s |= fsItalic;
+    if (f.fontUnderline() || f.underlineStyle() != QTextCharFormat::NoUnderline)
+        s |= fsUnderline;
+    if (f.fontStrikeOut())
+        s |= fsStrikeOut;
+    return s;
+}
+
+void TRichEdit::TTextAttributes::SetStyle(TFontStyles style)
+{
+    QTextCharFormat f;
+    f.setFontWeight(style.testFlag(fsBold) ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(style.testFlag(fsItalic));
+    f.setFontUnderline(style.testFlag(fsUnderline));
+    f.setFontStrikeOut(style.testFlag(fsStrikeOut));
+    Merge(f);
+}
+
+TColor TRichEdit::TTextAttributes::Color() const
+{
+    const QTextCharFormat f = Format();
+    if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush)
+        return clWindowText;
+    return QColorToColor(f.foreground().color());
+}
+
+void TRichEdit::TTextAttributes::SetColor(TColor color)
+{
+    QTextCharFormat f;
+    f.setForeground(QBrush(ColorToQColor(color)));
+    Merge(f);
+}
+
+int TRichEdit::TTextAttributes::Size() const
+{
+    const QTextCharFormat f = Format();
+    if (f.hasProperty(QTextFormat::FontPointSize))
+        return qRound(f.fontPointSize());
+    if (f.hasProperty(QTextFormat::FontPixelSize))
+        return qRound(f.intProperty(QTextFormat::FontPixelSize) * 72.0 / 96.0);
+    return qRound(FEdit->document()->defaultFont().pointSizeF());
+}
+
+void TRichEdit::TTextAttributes::SetSize(int points)
+{
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    Merge(f);
+}
+
+// ------------------------------------------------------------- TRichEdit
+
+TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent)
+{
+    QFont font(QString::fromLatin1(DefaultFontName));
+    font.setPointSize(DefaultPointSize);
+    font.setStyleHint(QFont::TypeWriter);
+    setFont(font);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, ColorToQColor(clSilver));
+    pal.setColor(QPalette::Text, Qt::black);
+    setPalette(pal);
+
+    setLineWrapMode(QTextEdit::NoWrap);
+    setWordWrapMode(QTextOption::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    setAcceptRichText(true);
+
+    FDefaultFormat.setFontFamilies({QString::fromLatin1(DefaultFontName)});
+    FDefaultFormat.setFontPointSize(DefaultPointSize);
+    FDefaultFormat.setForeground(QBrush(ColorToQColor(clRed)));
+    FDefaultFormat.setFontWeight(QFont::Normal);
+    FDefaultFormat.setFontItalic(false);
+    FDefaultFormat.setFontUnderline(false);
+    FDefaultFormat.setFontStrikeOut(false);
+    ResetFormats();
+    document()->clearUndoRedoStacks();
+
+    connect(this, &QTextEdit::textChanged, this, &TRichEdit::TextChanged);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &TRichEdit::CheckSelection);
+    connect(this, &QTextEdit::selectionChanged, this, &TRichEdit::CheckSelection);
+}
+
+void TRichEdit::ResetFormats()
+{
+    QTextCursor c(document());
+    c.setBlockCharFormat(FDefaultFormat);
+    setCurrentCharFormat(FDefaultFormat);
+}
+
+int TRichEdit::SelStart() const
+{
+    return textCursor().selectionStart();
+}
+
+void TRichEdit::SetSelStart(int position)
+{
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, position, TextLength()));
+    setTextCursor(c);
+}
+
+int TRichEdit::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void TRichEdit::SetSelLength(int length)
+{
+    QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    c.setPosition(start);
+    c.setPosition(qBound(0, start + length, TextLength()), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+QByteArray TRichEdit::SelText() const
+{
+    QString s = textCursor().selectedText();
+    s.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return CodePage1251::Encode(s);
+}
+
+void TRichEdit::SetSelText(const QByteArray &text)
+{
+    QString s = Normalize(CodePage1251::Decode(text));
+    s.truncate(qMax(0, Room()));
+    QTextCursor c = textCursor();
+    Batch([&] {
+        c.insertText(s);
+        setTextCursor(c);
+    });
+}
+
+int TRichEdit::TextLength() const
+{
+    return document()->characterCount() - 1;
+}
+
+int TRichEdit::Room() const
+{
+    return FMaxLength - (TextLength() - SelLength());
+}
+
+void TRichEdit::Clear()
+{
+    Batch([&] {
+        clear();
+        ResetFormats();
+    });
+}
+
+void TRichEdit::SelectAll()
+{
+    selectAll();
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent *event)
+{
+    // One line only: Enter inserts nothing, with any modifier.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
+        QString s = Normalize(typed);
+        s.truncate(qMax(0, Room()));
+        if (s.isEmpty()) {
+            event->accept();
+            return;
+        }
+        if (s != typed) {
+            QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                           event->nativeVirtualKey(), event->nativeModifiers(), s,
+                           event->isAutoRepeat(), ushort(event->count()));
+            QTextEdit::keyPressEvent(&copy);
+            event->setAccepted(copy.isAccepted());
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (!commit.isEmpty()) {
+        QString s = Normalize(commit);
+        s.remove(u'\n');
+        s.truncate(qMax(0, Room()));
+        if (s != commit) {
+            QInputMethodEvent copy(event->preeditString(), event->attributes());
+            copy.setCommitString(s, event->replacementStart(), event->replacementLength());
+            QTextEdit::inputMethodEvent(&copy);
+            event->setAccepted(copy.isAccepted());
+            return;
+        }
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || isReadOnly())
+        return;
+    std::vector<Run> runs;
+    const QString qtRich = QStringLiteral("application/x-qrichtext");
+    if (acceptRichText() && source->hasFormat(qtRich))
+        runs = RunsOf(QTextDocumentFragment::fromHtml(QString::fromUtf8(source->data(qtRich)), document()));
+    else if (acceptRichText() && source->hasHtml())
+        runs = RunsOf(QTextDocumentFragment::fromHtml(source->html(), document()));
+    else if (source->hasText())
+        runs.push_back({source->text(), {}, false});
+
+    int room = qMax(0, Room());
+    QTextCursor c = textCursor();
+    Batch([&] {
+        c.beginEditBlock();
+        c.removeSelectedText();
+        const QTextCharFormat typing = c.charFormat();
+        for (const Run &run : runs) {
+            QString s = Normalize(run.text);
+            s.truncate(room);
+            room -= int(s.size());
+            QTextCharFormat f = typing;
+            if (run.hasFormat)
+                f.merge(run.format);
+            c.insertText(s, f);
+            if (room == 0)
+                break;
+        }
+        c.endEditBlock();
+        setTextCursor(c);
+    });
+    ensureCursorVisible();
+}
+
+void TRichEdit::TextChanged()
+{
+    if (FBatch > 0) {
+        FChangePending = true;
+        return;
+    }
+    Q_EMIT OnChange();
+}
+
+void TRichEdit::CheckSelection()
+{
+    if (FBatch > 0)
+        return;
+    const QTextCursor c = textCursor();
+    if (c.anchor() == FReportedAnchor && c.position() == FReportedPosition)
+        return;
+    FReportedAnchor = c.anchor();
+    FReportedPosition = c.position();
+    Q_EMIT OnSelectionChange();
+}
+
+void TRichEdit::Flush()
+{
+    if (FBatch > 0)
+        return;
+    if (FChangePending) {
+        FChangePending = false;
+        Q_EMIT OnChange();
+    }
+    CheckSelection();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QByteArray>
+#include <QTextCharFormat>
+#include <QTextEdit>
+
+// The rich-text field of the editor: one line of coloured, styled text that
+// the program reads and writes as code page 1251 bytes with caret positions
+// counted from 0, one position per character (a line break is one position).
+//
+// Every way text gets in (typing, input methods, pasting, dropping, SelText)
+// is cut short at MaxLength and has characters that code page 1251 cannot
+// hold replaced by "?". OnChange follows every change of the text or of its
+// formatting, OnSelectionChange every move of the caret or selection; both
+// are emitted synchronously, before the write that caused them returns.
+class TRichEdit : public QTextEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TRichEdit)
+
+public:
+    static constexpr int DefaultMaxLength = 256;
+    static constexpr int DefaultPointSize = 15; // 20 pixels at 96 dots per inch
+    static constexpr const char *DefaultFontName = "Courier New";
+
+    // The text as lines.
+    class TLines
+    {
+    public:
+        // Every line followed by CR LF, in code page 1251; empty for an empty field.
+        QByteArray Text() const;
+        // 0 for an empty field; a last line that is empty is not counted.
+        int Count() const;
+
+    private:
+        friend class TRichEdit;
+        explicit TLines(TRichEdit *edit) : FEdit(edit) {}
+        TRichEdit *FEdit;
+    };
+
+    // The attributes of the selection, or the field's default attributes.
+    // With an empty selection they are what a character typed at the caret
+    // would get; a non-empty selection reports its first character and a
+    // write applies to every selected character.
+    class TTextAttributes
+    {
+    public:
+        TFontStyles Style() const;
+        void SetStyle(TFontStyles style);
+        TColor Color() const;
+        void SetColor(TColor color);
+        // Font size in whole points.
+        int Size() const;
+        void SetSize(int points);
+
+    private:
+        friend class TRichEdit;
+        enum class Kind { Selection, Default };
+        TTextAttributes(TRichEdit *edit, Kind kind) : FEdit(edit), FKind(kind) {}
+        QTextCharFormat Format() const;
+        void Merge(const QTextCharFormat &format);
+        TRichEdit *FEdit;
+        Kind FKind;
+    };
+
+    explicit TRichEdit(QWidget *parent = nullptr);
+
+    TLines Lines{this};
+    TTextAttributes SelAttributes{this, TTextAttributes::Kind::Selection};
+    TTextAttributes DefAttributes{this, TTextAttributes::Kind::Default};
+
+    int SelStart() const;
+    // Leaves an empty selection at the position (clamped to the text).
+    void SetSelStart(int position);
+    int SelLength() const;
+    // Selects from SelStart on; the caret goes to the selection's end.
+    void SetSelLength(int length);
+    // The selected characters in code page 1251, line breaks as CR LF.
+    QByteArray SelText() const;
+    // Replaces the selection, or inserts at the caret; the caret ends after
+    // the new characters, which get the attributes typing would give them.
+    // CR LF, LF and CR each become a line break.
+    void SetSelText(const QByteArray &text);
+
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int maxLength) { FMaxLength = maxLength; }
+    // Characters in the field, each line break counted as one.
+    int TextLength() const;
+
+    // Empties the field; what is typed next gets the default attributes.
+    void Clear();
+    void SelectAll();
+
+    // The format that characters typed into an empty field get.
+    QTextCharFormat DefaultCharFormat() const { return FDefaultFormat; }
+
+    // Runs work that changes the field with the notifications held back, then
+    // raises OnChange once if anything changed and OnSelectionChange once if
+    // the selection moved.
+    template <typename Work>
+    void Batch(Work &&work)
+    {
+        ++FBatch;
+        try {
+            work();
+        } catch (...) {
+            --FBatch;
+            Flush();
+            throw;
+        }
+        --FBatch;
+        Flush();
+    }
+
+Q_SIGNALS:
+    void OnChange();
+    void OnSelectionChange();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    // Room left for an insertion that replaces the current selection.
+    int Room() const;
+    void ResetFormats();
+    void TextChanged();
+    void CheckSelection();
+    void Flush();
+
+    QTextCharFormat FDefaultFormat;
+    int FMaxLength = DefaultMaxLength;
+    int FBatch = 0;
+    bool FChangePending = false;
+    int FReportedAnchor = 0;
+    int FReportedPosition = 0;
+};
