@@ -1,14 +1,17 @@
-#include "platform/RichEdit.h"
-
-#include <QApplication>
+#include "editor/UAbout.h"
+#include "editor/UEdit.h"
+#include "platform/Application.h"
+#include "platform/GuardedApplication.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Бегущая строка"));
-    TRichEdit edit;
-    edit.setWindowTitle(QStringLiteral("Бегущая строка - Новый."));
-    edit.resize(646, 47);
-    edit.show();
+    TGuardedApplication app(argc, argv);
+    Application().SetTitle(QStringLiteral("Бегущая строка"));
+    Application().SetHelpFile(QStringLiteral("Lumo.hlp"));
+
+    // The first form is the main window; closing it ends the program.
+    TEditForm editForm;
+    TAboutForm aboutForm(&editForm);
+    editForm.show();
     return app.exec();
 }

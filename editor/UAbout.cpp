@@ -1,0 +1,50 @@
+#include "editor/UAbout.h"
+
+#include "platform/Application.h"
+#include "platform/FormFont.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+TAboutForm *AboutForm = nullptr;
+
+TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
+{
+    AboutForm = this;
+    setupUi(this);
+    // A dialog frame without any title-bar button: "Ok" is the way out.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(FormFont());
+    setFixedSize(ClientWidth, ClientHeight);
+    ConnectHandler(OkBtn, &QPushButton::clicked, this, &TAboutForm::OkBtnClick);
+}
+
+TAboutForm::~TAboutForm()
+{
+    if (AboutForm == this)
+        AboutForm = nullptr;
+}
+
+int TAboutForm::ShowModal()
+{
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    setWindowModality(Qt::ApplicationModal);
+    return exec();
+}
+
+void TAboutForm::OkBtnClick(QObject *)
+{
+    close();
+}
+
+void TAboutForm::keyPressEvent(QKeyEvent *event)
+{
+    // The box has no cancel button, so Escape does not close it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/FileDialog.h"
+#include "platform/MenuItem.h"
+
+#include "ui_UEdit.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+
+class TBoard;
+class QShortcut;
+
+// The main window: toolbar, menu, the emulator strip with the board, the
+// text field and the status bar. The controls laid out in UEdit.ui are its
+// members under their own names; the menu commands are the TMenuItem
+// members over the layout's actions.
+class TEditForm : public QMainWindow, public Ui::TEditForm
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TEditForm)
+
+public:
+    // Width and height of the area below the menu bar.
+    static constexpr int ClientWidth = 646;
+    static constexpr int ClientHeight = 146;
+
+    explicit TEditForm(QWidget *parent = nullptr);
+    ~TEditForm() override;
+
+    // Menu commands.
+    TMenuItem *MNew;
+    TMenuItem *MLoad;
+    TMenuItem *MSave;
+    TMenuItem *MExit;
+    TMenuItem *MRed;
+    TMenuItem *MLime;
+    TMenuItem *MYellow;
+    TMenuItem *MScrollUp;
+    TMenuItem *MScrollDown;
+    TMenuItem *MFlash;
+    TMenuItem *MPause;
+    TMenuItem *MShow;
+    TMenuItem *MPort;
+    TMenuItem *HAbout;
+
+    TFileDialog OpenDlg{TFileDialog::TKind::Open};
+    TFileDialog SaveDlg{TFileDialog::TKind::Save};
+
+    // Event handlers.
+    void FormCreate(QObject *Sender);
+    void FormShow(QObject *Sender);
+    void NewBtnClick(QObject *Sender);
+    void FlashBtnClick(QObject *Sender);
+    void EditSelectionChange(QObject *Sender);
+    void EditChange(QObject *Sender);
+    void ShowBtnClick(QObject *Sender);
+    void PortBtnClick(QObject *Sender);
+    void MSaveClick(QObject *Sender);
+    void MPauseClick(QObject *Sender);
+    void HAboutClick(QObject *Sender);
+    void MExitClick(QObject *Sender);
+    void UpDownSizeClick(QObject *Sender);
+    void StayBtnClick(QObject *Sender);
+    void ClearBtnClick(QObject *Sender);
+
+    // The board string of the whole text, still in code page 1251.
+    QByteArray AttrTxtToStr();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void WireHandlers();
+    void ShowHelp();
+
+    QShortcut *FHelpKey = nullptr;
+    bool FShown = false;
+};
+
+// The main window and the board it shows, while they exist.
+extern TEditForm *EditForm;
+extern TBoard *LedBoard;
+// Whether the text changed since it was last new, loaded or saved.
+extern bool TextModified;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// An open or save file dialog that a form keeps and runs when needed.
+// Filter is in the form "Description|*.ext|Description|*.ext2".
+// The open dialog accepts the name of a file that does not exist; the save
+// dialog does not ask before replacing an existing file.
+class TFileDialog
+{
+public:
+    enum class TKind { Open, Save };
+
+    explicit TFileDialog(TKind kind) : FKind(kind) {}
+
+    TKind Kind() const { return FKind; }
+    QString Title;
+    QString Filter;
+    // Without the dot.
+    QString DefaultExt;
+    QString InitialDir;
+    QString FileName;
+
+    // The filter as Qt's name filters ("Description (*.ext)").
+    QStringList NameFilters() const;
+
+    // True when the user confirmed a name, which is then in FileName.
+    bool Execute(QWidget *parent);
+
+private:
+    TKind FKind;
+};
