@@ -1,0 +1,158 @@
+#include "editor/UAbout.h"
+#include "editor/UEdit.h"
+#include "platform/Application.h"
+
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class TAboutFormTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TEditForm> FEditForm;
+    std::unique_ptr<TAboutForm> FAboutForm;
+
+    // Runs the check once the box is up, then clicks its Ok button. Never
+    // hangs: a box that Ok does not close is hidden and reported through the
+    // returned flag, a box that never comes fails the test.
+    std::shared_ptr<bool> WhileShown(const std::function<void()> &check)
+    {
+        auto closedByOk = std::make_shared<bool>(false);
+        auto tries = std::make_shared<int>(0);
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [check, tries, step, closedByOk] {
+            if (AboutForm && AboutForm->isVisible()) {
+                check();
+                QTest::mouseClick(AboutForm->OkBtn, Qt::LeftButton);
+                *closedByOk = !AboutForm->isVisible();
+                AboutForm->hide();
+            } else if (++*tries < 200) {
+                QTimer::singleShot(10, *step);
+            } else if (auto *modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
+        };
+        QTimer::singleShot(0, *step);
+        return closedByOk;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Application().SetTitle(QStringLiteral("Бегущая строка"));
+        FEditForm = std::make_unique<TEditForm>();
+        FAboutForm = std::make_unique<TAboutForm>(FEditForm.get());
+    }
+
+    void cleanup()
+    {
+        FAboutForm.reset();
+        FEditForm.reset();
+    }
+
+    void StartsHidden()
+    {
+        QCOMPARE(AboutForm, FAboutForm.get());
+        QVERIFY(!AboutForm->isVisible());
+        QCOMPARE(AboutForm->windowTitle(), QStringLiteral("О программе"));
+        QCOMPARE(AboutForm->size(), QSize(216, 275));
+        QCOMPARE(AboutForm->minimumSize(), AboutForm->maximumSize());
+        const Qt::WindowFlags flags = AboutForm->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint)));
+        QCOMPARE(AboutForm->font().pixelSize(), 11);
+    }
+
+    void Layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("Image") << "Image" << QRect(8, 8, 32, 32) << "";
+        QTest::newRow("Label1") << "Label1" << QRect(48, 8, 153, 57)
+                                << "Сервисное программное обеспечение подготовки текстовой информации для светодиодного табло";
+        QTest::newRow("Bevel") << "Bevel" << QRect(24, 56, 169, 10) << "";
+        QTest::newRow("Label7") << "Label7" << QRect(44, 80, 128, 13) << "Версия : 1.0  (Сборка 1.1)";
+        QTest::newRow("Label2") << "Label2" << QRect(14, 96, 187, 13) << "Производитель :  Лимарис.";
+        QTest::newRow("Label5") << "Label5" << QRect(77, 112, 62, 13) << "example.org";
+        QTest::newRow("Bevel1") << "Bevel1" << QRect(24, 136, 169, 10) << "";
+        QTest::newRow("Label3") << "Label3" << QRect(9, 160, 197, 13) << "Разработка: группа «Табло-Софт»";
+        QTest::newRow("Label6") << "Label6" << QRect(43, 176, 130, 13) << "E-mail: lumo@example.org";
+        QTest::newRow("Label4") << "Label4" << QRect(41, 208, 133, 13) << "Москва,  февраль  2003 г.";
+        QTest::newRow("OkBtn") << "OkBtn" << QRect(70, 240, 75, 25) << "Ok";
+    }
+
+    void Layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        auto *w = AboutForm->findChild<QWidget *>(name);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget(), AboutForm);
+        QCOMPARE(w->geometry(), place);
+        if (text.isEmpty())
+            return;
+        const QString shown = w->property("text").toString();
+        QCOMPARE(shown, text);
+        if (name != QLatin1String("Label1")) {
+            QVERIFY2(w->fontMetrics().horizontalAdvance(shown) <= place.width(), "the text is cut off");
+        } else {
+            const QRect needed = w->fontMetrics().boundingRect(QRect(QPoint(), place.size()),
+                                                               Qt::AlignCenter | Qt::TextWordWrap, shown);
+            QVERIFY2(needed.height() <= place.height() && needed.width() <= place.width(), "the text is cut off");
+        }
+    }
+
+    void ImageIsTheIcon()
+    {
+        const QPixmap p = AboutForm->Image->pixmap();
+        QCOMPARE(p.size(), QSize(32, 32));
+        QCOMPARE(p.toImage(), QIcon(QStringLiteral(":/pictures/icon.svg")).pixmap(32, 32).toImage());
+    }
+
+    void HAboutShowsModalBoxTwice()
+    {
+        FEditForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FEditForm.get()));
+        for (int round = 0; round < 2; ++round) {
+            bool checked = false;
+            const auto closedByOk = WhileShown([&] {
+                QCOMPARE(QApplication::activeModalWidget(), AboutForm);
+                QVERIFY(AboutForm->isModal());
+                const QPoint centre = AboutForm->screen()->availableGeometry().center();
+                QVERIFY(qAbs(AboutForm->geometry().center().x() - centre.x()) <= 2);
+                QVERIFY(qAbs(AboutForm->geometry().center().y() - centre.y()) <= 2);
+                // The main window takes no input while the box is up.
+                QVERIFY(QApplication::activeModalWidget() != FEditForm.get());
+                checked = true;
+            });
+            FEditForm->HAbout->Click();
+            QVERIFY(checked);
+            QVERIFY(*closedByOk);
+            QVERIFY(!AboutForm->isVisible());
+            QCOMPARE(AboutForm, FAboutForm.get());
+        }
+    }
+
+    void EscapeDoesNotCloseTheBox()
+    {
+        bool stillShown = false;
+        const auto closedByOk = WhileShown([&] {
+            QTest::keyClick(AboutForm, Qt::Key_Escape);
+            stillShown = AboutForm->isVisible();
+        });
+        AboutForm->ShowModal();
+        QVERIFY(stillShown);
+        QVERIFY(*closedByOk);
+    }
+};
+
+QTEST_MAIN(TAboutFormTest)
+#include "tst_UAbout.moc"
