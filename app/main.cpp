@@ -1,5 +1,6 @@
 #include "editor/UAbout.h"
 #include "editor/UEdit.h"
+#include "editor/VersionInfo.h"
 #include "platform/Application.h"
 #include "platform/GuardedApplication.h"
 
@@ -8,6 +9,8 @@ int main(int argc, char *argv[])
     TGuardedApplication app(argc, argv);
     Application().SetTitle(QStringLiteral("Бегущая строка"));
     Application().SetHelpFile(QStringLiteral("Lumo.hlp"));
+    QCoreApplication::setOrganizationName(VersionInfo::CompanyName());
+    QCoreApplication::setApplicationVersion(VersionInfo::FileVersion());
 
     // The first form is the main window; closing it ends the program.
     TEditForm editForm;

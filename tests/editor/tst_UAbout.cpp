@@ -1,5 +1,6 @@
 #include "editor/UAbout.h"
 #include "editor/UEdit.h"
+#include "editor/VersionInfo.h"
 #include "platform/Application.h"
 
 #include <QScreen>
@@ -108,6 +109,14 @@ private Q_SLOTS:
                                                                Qt::AlignCenter | Qt::TextWordWrap, shown);
             QVERIFY2(needed.height() <= place.height() && needed.width() <= place.width(), "the text is cut off");
         }
+    }
+
+    // The box and the build tell the same version.
+    void VersionAgreesWithTheBuild()
+    {
+        QCOMPARE(VersionInfo::FileVersion(), QStringLiteral("1.0.1.1"));
+        QCOMPARE(VersionInfo::ProductVersion(), QStringLiteral("1.0.0.0"));
+        QCOMPARE(AboutForm->Label7->text(), VersionInfo::AboutVersionText());
     }
 
     void ImageIsTheIcon()
