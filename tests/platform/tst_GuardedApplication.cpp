@@ -1,0 +1,52 @@
+#include "FakeDialogs.h"
+
+#include "platform/Application.h"
+#include "platform/GuardedApplication.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+
+namespace {
+// An object whose event handling fails, as a faulty handler would.
+class TFaulty : public QObject
+{
+public:
+    int Events = 0;
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++Events;
+        throw EConvertError(QStringLiteral("'x' is not a valid integer value"));
+    }
+};
+} // namespace
+
+class TGuardedApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ErrorInEventDeliveryIsShownAndTheLoopGoesOn()
+    {
+        TFakeDialogs dialogs;
+        Application().SetTitle(QStringLiteral("Бегущая строка"));
+        TFaulty faulty;
+        QCoreApplication::postEvent(&faulty, new QEvent(QEvent::User));
+        QCoreApplication::postEvent(&faulty, new QEvent(QEvent::User));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(faulty.Events, 2);
+        QCOMPARE(dialogs.Boxes.size(), 2);
+        QCOMPARE(dialogs.Boxes[0].Title, QStringLiteral("Бегущая строка"));
+        QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("'x' is not a valid integer value."));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TGuardedApplication app(argc, argv);
+    TGuardedApplicationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_GuardedApplication.moc"
