@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench clean
+.PHONY: all deps configure build run test test-sanitize bench screenshots clean
 
 all: build
 
@@ -28,6 +28,10 @@ test-sanitize:
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
+
+# Pictures of the forms in docs/, taken under Xvfb.
+screenshots: configure
+	bash scripts/screenshots.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz
