@@ -263,10 +263,35 @@ void TBoard::Render()
         s.attr = s.inWindow ? At(FWinAttr, q) : 0;
         s.glyphColumn = v % 6;
     }
+    const int size = FDotSize;
+    bool fitting = true;
+    for (const QImage *dot : {&OffDot, &RedDot, &GreenDot, &YellowDot})
+        fitting = fitting && dot->width() == size && dot->height() == size
+                  && dot->format() == QImage::Format_RGB32;
+    fitting = fitting && FImage.width() >= FColumns * size && FImage.height() >= FRows * size;
+    if (!fitting) {
+        // Pictures made for another board's dot size: copy what fits.
+        for (int r = FRows; r >= 1; --r)
+            for (int c = FColumns; c >= 1; --c) {
+                const Source &s = sources[c - 1];
+                CopyDot(s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : OffDot, c, r);
+            }
+        return;
+    }
+    // The common case, copied row by row of pixels without further checks.
+    const qsizetype stride = FImage.bytesPerLine();
+    uchar *const bits = FImage.bits();
+    const size_t lineBytes = size_t(size) * 4;
     for (int r = FRows; r >= 1; --r) {
+        uchar *const rowStart = bits + qsizetype(r - 1) * size * stride;
         for (int c = FColumns; c >= 1; --c) {
             const Source &s = sources[c - 1];
-            CopyDot(s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : OffDot, c, r);
+            const QImage &dot = s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : OffDot;
+            uchar *target = rowStart + qsizetype(c - 1) * size * 4;
+            const uchar *source = dot.constBits();
+            const qsizetype sourceStride = dot.bytesPerLine();
+            for (int line = 0; line < size; ++line, target += stride, source += sourceStride)
+                std::memcpy(target, source, lineBytes);
         }
     }
 }

@@ -60,8 +60,10 @@ void TRxTimer::SetSuspended(bool value)
 void TRxTimer::Update()
 {
     const bool running = FEnabled && !FSuspended && FInterval > 0;
+    const auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(FMutex);
+        FIntervalStart = now;
         FRunning = running;
         FWorkerInterval = FInterval;
         ++FSession;
@@ -85,7 +87,9 @@ void TRxTimer::Run()
             continue;
         }
         const std::uint64_t session = FSession;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(FWorkerInterval);
+        // Timed from the owning thread's moment, so that the time this
+        // thread takes to wake up is not added to the period.
+        const auto deadline = FIntervalStart + std::chrono::milliseconds(FWorkerInterval);
         while (!FQuit && FSession == session && Clock::now() < deadline)
             FWake.wait_until(lock, deadline);
         if (FQuit || FSession != session)
@@ -124,9 +128,11 @@ void TRxTimer::Deliver(std::uint64_t session)
 
 void TRxTimer::ReleaseWorker()
 {
+    const auto end = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(FMutex);
         FTickDone = true;
+        FIntervalStart = end;
     }
     FWake.notify_all();
 }

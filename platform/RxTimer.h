@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,9 @@ private:
     bool FRunning = false;
     bool FQuit = false;
     bool FTickDone = true;
+    // Where the next interval starts: the last change of the settings or the
+    // end of the last tick's handler, as seen on the owning thread.
+    std::chrono::steady_clock::time_point FIntervalStart;
     int FWorkerInterval = 0;
     std::uint64_t FSession = 0;
 
