@@ -66,7 +66,6 @@ void MakeDotImage(QImage &Picture, int Size, TColor Color)
 
 TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
 {
-    Q_UNUSED(DotsMade);
     setAttribute(Qt::WA_OpaquePaintEvent);
     FColumns = 100;
     FRows = 10;

@@ -82,8 +82,6 @@ public:
     const QTimer *BlinkTimer() const { return FBlinkTimer; }
     const QImage &Image() const { return FImage; }
 
-    QSize sizeHint() const override { return FImage.size(); }
-
 signals:
     // After every Paint, whether or not the board is visible.
     void Painted();

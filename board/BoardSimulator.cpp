@@ -31,7 +31,7 @@ constexpr int IdleStep = 25;
 } // namespace
 
 TBoardSimulator::TBoardSimulator(TBoard &Board)
-    : FBoard(Board), FTimerBlocker(new TTimerEventBlocker)
+    : FBoard(Board), FBoardAlive(&Board), FTimerBlocker(new TTimerEventBlocker)
 {
     FBoard.FStepTimer->SetSuspended(true);
     FBoard.FPauseTimer->installEventFilter(FTimerBlocker);
@@ -41,6 +41,10 @@ TBoardSimulator::TBoardSimulator(TBoard &Board)
 
 TBoardSimulator::~TBoardSimulator()
 {
+    if (!FBoardAlive) {
+        delete FTimerBlocker;
+        return;
+    }
     FBoard.FPauseTimer->removeEventFilter(FTimerBlocker);
     FBoard.FBlinkTimer->removeEventFilter(FTimerBlocker);
     FBoard.FStepTimer->SetSuspended(false);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +27,7 @@ class TBoardSimulator
 {
 public:
     explicit TBoardSimulator(TBoard &Board);
-    // Hands the clock back to the board's real timers.
+    // Hands the clock back to the board's real timers, if the board is still there.
     ~TBoardSimulator();
     TBoardSimulator(const TBoardSimulator &) = delete;
     TBoardSimulator &operator=(const TBoardSimulator &) = delete;
@@ -66,6 +67,7 @@ private:
     void RunTicksUntil(std::int64_t Until);
 
     TBoard &FBoard;
+    QPointer<TBoard> FBoardAlive;
     QObject *FTimerBlocker;
     std::int64_t FNow = 0;
     int FSteps = 0;

@@ -49,7 +49,16 @@ private slots:
 
 void TestBoard::construction()
 {
-    QCOMPARE(OffDot.size(), QSize(5, 5));
+    // The pictures the process starts with: 5 pixels, in their colours.
+    const struct {
+        const QImage *dot;
+        TColor color;
+    } made[] = {{&OffDot, clGray}, {&RedDot, clRed}, {&GreenDot, clLime}, {&YellowDot, clYellow}};
+    for (const auto &m : made) {
+        QImage expected;
+        MakeDotImage(expected, 5, m.color);
+        QCOMPARE(*m.dot, expected);
+    }
     QWidget owner;
     TBoard board(&owner);
     QCOMPARE(board.parentWidget(), &owner);
