@@ -9,6 +9,14 @@
 #include <sys/prctl.h>
 #endif
 
+namespace {
+
+// How much earlier than its deadline a tick is handed over: about what the
+// two wake-ups take on an idle machine.
+constexpr std::chrono::microseconds HandOverLead(200);
+
+} // namespace
+
 TRxTimer::TRxTimer(QObject *AOwner) : QObject(AOwner) {}
 
 TRxTimer::~TRxTimer()
@@ -88,22 +96,26 @@ void TRxTimer::Run()
         }
         const std::uint64_t session = FSession;
         // Timed from the owning thread's moment, so that the time this
-        // thread takes to wake up is not added to the period.
+        // thread takes to wake up is not added to the period. The tick is
+        // handed over a little early and waits on the owning thread for the
+        // deadline itself, so that neither thread's wake-up delays it.
         const auto deadline = FIntervalStart + std::chrono::milliseconds(FWorkerInterval);
-        while (!FQuit && FSession == session && Clock::now() < deadline)
-            FWake.wait_until(lock, deadline);
+        const auto handOver = deadline - HandOverLead;
+        while (!FQuit && FSession == session && Clock::now() < handOver)
+            FWake.wait_until(lock, handOver);
         if (FQuit || FSession != session)
             continue;
 
         FTickDone = false;
         lock.unlock();
-        QMetaObject::invokeMethod(this, [this, session] { Deliver(session); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, session, deadline] { Deliver(session, deadline); }, Qt::QueuedConnection);
         lock.lock();
         FWake.wait(lock, [this] { return FQuit || FTickDone; });
     }
 }
 
-void TRxTimer::Deliver(std::uint64_t session)
+void TRxTimer::Deliver(std::uint64_t session, std::chrono::steady_clock::time_point deadline)
 {
     bool current;
     {
@@ -111,6 +123,9 @@ void TRxTimer::Deliver(std::uint64_t session)
         current = FRunning && FSession == session;
     }
     if (current && FOnTimer) {
+        // At most HandOverLead: too short to sleep precisely.
+        while (std::chrono::steady_clock::now() < deadline)
+            ;
         QPointer<TRxTimer> self(this);
         const TNotifyEvent handler = FOnTimer; // the handler may replace it
         try {

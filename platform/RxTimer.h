@@ -48,7 +48,7 @@ public:
 private:
     void Update();
     void Run();
-    void Deliver(std::uint64_t session);
+    void Deliver(std::uint64_t session, std::chrono::steady_clock::time_point deadline);
     void ReleaseWorker();
 
     bool FEnabled = false;
