@@ -16,8 +16,10 @@
 namespace {
 
 // Every attribute band and colour, flashing and scrolling included.
-const QByteArray Text = QByteArray("\x10\x01") + "Бегущая строка" + "\x10\x06 flash \x10\x0B up \x10\x0F down "
-                        + "\x10\x03" + QByteArray(40, char(0xB1)) + "\x11\x01";
+// "Бегущая строка" in code page 866, as the board receives it.
+const QByteArray Text = QByteArray("\x10\x01\x81\xA5\xA3\xE3\xE9\xA0\xEF \xE1\xE2\xE0\xAE\xAA\xA0")
+                        + "\x10\x06 flash \x10\x0B up \x10\x0F down \x10\x03"
+                        + QByteArray(40, char(0xB1)) + "\x11\x01";
 
 double ProcessCpuSeconds()
 {
