@@ -78,9 +78,10 @@ void BM_RealTimeRun(benchmark::State &state)
         loop.exec();
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
         const double cpu = ProcessCpuSeconds() - cpuStart;
+        const int columns = steps; // each step painted once and moved one column
         main.board.Reset();
         state.SetIterationTime(seconds);
-        state.counters["columns_per_s"] = double(steps) / seconds;
+        state.counters["columns_per_s"] = double(columns) / seconds;
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / seconds;
     }
 }
