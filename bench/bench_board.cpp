@@ -68,20 +68,31 @@ void BM_RealTimeRun(benchmark::State &state)
     for (auto _ : state) {
         TMainBoard main;
         int steps = 0;
-        QObject::connect(&main.board, &TBoard::Painted, &main.board, [&] { ++steps; });
+        qint64 firstStep = 0;
+        qint64 lastStep = 0;
+        QElapsedTimer clock;
+        QObject::connect(&main.board, &TBoard::Painted, &main.board, [&] {
+            lastStep = clock.nsecsElapsed();
+            if (steps++ == 0)
+                firstStep = lastStep;
+        });
         QEventLoop loop;
         QTimer::singleShot(5000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         const double cpuStart = ProcessCpuSeconds();
-        QElapsedTimer clock;
         clock.start();
         main.board.ShowText(Text.left(Text.size() - 2)); // no pause: every step moves a column
         loop.exec();
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
         const double cpu = ProcessCpuSeconds() - cpuStart;
-        const int columns = steps; // each step painted once and moved one column
+        // Each step paints once and moves the text one column; the rate is
+        // taken between the first and the last step, free of the 5 s window's
+        // rounding to whole steps.
+        const int columns = steps;
+        const double stepSpan = double(lastStep - firstStep) * 1e-9;
         main.board.Reset();
         state.SetIterationTime(seconds);
-        state.counters["columns_per_s"] = double(columns) / seconds;
+        state.counters["steps"] = columns;
+        state.counters["columns_per_s"] = columns > 1 ? double(columns - 1) / stepSpan : 0.0;
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / seconds;
     }
 }
