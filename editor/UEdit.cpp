@@ -1,5 +1,6 @@
 #include "editor/UEdit.h"
 
+#include "board/Board.h"
 #include "editor/Encoder.h"
 #include "editor/UAbout.h"
 #include "platform/Application.h"
@@ -119,6 +120,15 @@ void TEditForm::ShowHelp()
 
 void TEditForm::FormCreate(QObject *)
 {
+    LedBoard = new TBoard(BrdPanel);
+    LedBoard->SetColumns(126);
+    LedBoard->SetRows(8);
+    LedBoard->SetDotSize(3);
+    // The panel's one-pixel lowered bevel frames the board; the panel stands
+    // in the middle of the emulator strip.
+    BrdPanel->resize(LedBoard->width() + 2, LedBoard->height() + 2);
+    LedBoard->move(1, 1);
+    BrdPanel->move((BPanel->width() - BrdPanel->width()) / 2, BrdPanel->y());
 }
 
 void TEditForm::FormShow(QObject *)

@@ -1,4 +1,5 @@
 #include "editor/UAbout.h"
+#include "board/Board.h"
 #include "editor/Encoder.h"
 #include "editor/UEdit.h"
 #include "platform/Application.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
@@ -75,6 +77,45 @@ private Q_SLOTS:
             QVERIFY2(!m->Checked(), qPrintable(m->Caption()));
         for (TSpeedButton *b : {f.GreenBtn, f.YellowBtn, f.FlashBtn, f.ScrollUpBtn, f.ScrollDownBtn, f.PauseBtn})
             QVERIFY2(!b->Down(), qPrintable(b->objectName()));
+    }
+
+    void BoardAtStart()
+    {
+        TEditForm &f = ShownForm();
+        QVERIFY(LedBoard);
+        QCOMPARE(LedBoard->parentWidget(), f.BrdPanel);
+        QCOMPARE(LedBoard->parent(), f.BrdPanel);
+        QCOMPARE(f.BrdPanel->parentWidget(), f.BPanel);
+        QCOMPARE(f.BrdPanel->geometry(), QRect(93, 7, 380, 26));
+        QCOMPARE(LedBoard->geometry(), QRect(1, 1, 378, 24));
+        QCOMPARE(LedBoard->Columns(), 126);
+        QCOMPARE(LedBoard->Rows(), 8);
+        QCOMPARE(LedBoard->DotSize(), 3);
+        QVERIFY(LedBoard->isVisible());
+        QVERIFY(LedBoard->Text().isEmpty());
+
+        // Every dot of the board is an unlit LED.
+        const QImage image = LedBoard->Image();
+        QCOMPARE(image.size(), QSize(378, 24));
+        QCOMPARE(OffDot.size(), QSize(3, 3));
+        const QImage off = OffDot.convertToFormat(image.format());
+        int unlit = 0;
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 126; ++col)
+                unlit += image.copy(col * 3, row * 3, 3, 3) == off;
+        QCOMPARE(unlit, 126 * 8);
+        // And that is what the window shows.
+        QCOMPARE(LedBoard->grab().toImage().convertToFormat(image.format()), image);
+    }
+
+    void BoardGoesWithTheWindow()
+    {
+        QVERIFY(LedBoard);
+        QPointer<TBoard> board = LedBoard;
+        FForm.reset();
+        QVERIFY(board.isNull());
+        QVERIFY(!LedBoard);
+        QVERIFY(!EditForm);
     }
 
     void StatusPanels_data()

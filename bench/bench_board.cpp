@@ -1,0 +1,110 @@
+// Cost of one animation step of the main window's board (126 x 8 dots of
+// 3 pixels), and the rate and CPU load of a real-time run with the real timers.
+#include "board/Board.h"
+#include "board/BoardSimulator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace {
+
+// Every attribute band and colour, flashing and scrolling included.
+// "Бегущая строка" in code page 866, as the board receives it.
+const QByteArray Text = QByteArray("\x10\x01\x81\xA5\xA3\xE3\xE9\xA0\xEF \xE1\xE2\xE0\xAE\xAA\xA0")
+                        + "\x10\x06 flash \x10\x0B up \x10\x0F down \x10\x03"
+                        + QByteArray(40, char(0xB1)) + "\x11\x01";
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct TMainBoard {
+    TMainBoard()
+    {
+        board.SetColumns(126);
+        board.SetRows(8);
+        board.SetDotSize(3);
+        owner.resize(board.size());
+        owner.show();
+        // Paint reaches the screen only once the window is exposed.
+        while (!owner.windowHandle() || !owner.windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QWidget owner;
+    TBoard board{&owner};
+};
+
+void BM_Step(benchmark::State &state)
+{
+    TMainBoard main;
+    TBoardSimulator sim(main.board); // keeps the real timers out of the way
+    sim.ShowText(Text);
+    for (auto _ : state)
+        main.board.StepTimerTick(nullptr); // Paint, render every dot, advance
+    state.SetLabel("one Paint + render of 126 x 8 dots at 3 px");
+}
+BENCHMARK(BM_Step)->Unit(benchmark::kMicrosecond);
+
+void BM_Paint(benchmark::State &state)
+{
+    TMainBoard main;
+    for (auto _ : state)
+        main.board.Paint();
+}
+BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
+
+void BM_RealTimeRun(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TMainBoard main;
+        int steps = 0;
+        qint64 firstStep = 0;
+        qint64 lastStep = 0;
+        QElapsedTimer clock;
+        QObject::connect(&main.board, &TBoard::Painted, &main.board, [&] {
+            lastStep = clock.nsecsElapsed();
+            if (steps++ == 0)
+                firstStep = lastStep;
+        });
+        QEventLoop loop;
+        QTimer::singleShot(5000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        const double cpuStart = ProcessCpuSeconds();
+        clock.start();
+        main.board.ShowText(Text.left(Text.size() - 2)); // no pause: every step moves a column
+        loop.exec();
+        const double seconds = double(clock.nsecsElapsed()) * 1e-9;
+        const double cpu = ProcessCpuSeconds() - cpuStart;
+        // Each step paints once and moves the text one column; the rate is
+        // taken between the first and the last step, free of the 5 s window's
+        // rounding to whole steps.
+        const int columns = steps;
+        const double stepSpan = double(lastStep - firstStep) * 1e-9;
+        main.board.Reset();
+        state.SetIterationTime(seconds);
+        state.counters["steps"] = columns;
+        state.counters["columns_per_s"] = columns > 1 ? double(columns - 1) / stepSpan : 0.0;
+        state.counters["cpu_percent_of_core"] = 100.0 * cpu / seconds;
+    }
+}
+BENCHMARK(BM_RealTimeRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

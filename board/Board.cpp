@@ -1,0 +1,405 @@
+#include "board/Board.h"
+
+#include "board/Matrix6x8.h"
+#include "platform/RxTimer.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QTimer>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+
+QImage OffDot;
+QImage RedDot;
+QImage GreenDot;
+QImage YellowDot;
+
+namespace {
+
+constexpr int DefaultDotSize = 5;
+constexpr int BlinkInterval = 500;
+constexpr int FontRows = 8;
+constexpr std::uint8_t PauseAttr = 17;
+constexpr char SwitchCode = 16;
+
+const bool DotsMade = [] {
+    MakeDotImage(RedDot, DefaultDotSize, clRed);
+    MakeDotImage(GreenDot, DefaultDotSize, clLime);
+    MakeDotImage(YellowDot, DefaultDotSize, clYellow);
+    MakeDotImage(OffDot, DefaultDotSize, clGray);
+    return true;
+}();
+
+// Pixels of Count dots of Size, kept within what a widget can be.
+int PixelLength(int Count, std::int32_t Size)
+{
+    const qint64 length = qint64(Count) * qint64(std::max<std::int32_t>(Size, 0));
+    return int(std::min<qint64>(length, QWIDGETSIZE_MAX));
+}
+
+std::uint8_t At(const QByteArray &s, int position)
+{
+    return std::uint8_t(s.at(position - 1));
+}
+
+} // namespace
+
+void MakeDotImage(QImage &Picture, int Size, TColor Color)
+{
+    if (Size <= 0) {
+        Picture = QImage();
+        return;
+    }
+    Picture = QImage(Size, Size, QImage::Format_RGB32);
+    Picture.fill(Qt::black);
+    QPainter painter(&Picture);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(ColorToQColor(Color));
+    // Bounds L..R with R exclusive; a 1-pixel pen covers width + 1 pixels.
+    const int l = Size / 5;
+    const int r = Size - Size / 5 + 1;
+    painter.drawEllipse(QRect(l, l, r - l - 1, r - l - 1));
+}
+
+TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FColumns = 100;
+    FRows = 10;
+    FDotSize = DefaultDotSize;
+    ResizeImage();
+    DrawBlank();
+    FSpeed = 40;
+
+    FStepTimer = new TRxTimer(this);
+    FStepTimer->SetEnabled(false);
+    FStepTimer->SetOnTimer([this](QObject *Sender) { StepTimerTick(Sender); });
+    FStepTimer->SetInterval(1000 / FSpeed);
+
+    FPauseTimer = new QTimer(this);
+    FPauseTimer->setTimerType(Qt::PreciseTimer);
+    FPauseTimer->stop();
+    connect(FPauseTimer, &QTimer::timeout, this, [this] { PauseTimerTick(FPauseTimer); });
+    FPaused = false;
+
+    FBlinkTimer = new QTimer(this);
+    FBlinkTimer->setTimerType(Qt::PreciseTimer);
+    FBlinkTimer->stop();
+    FBlinkTimer->setInterval(BlinkInterval);
+    connect(FBlinkTimer, &QTimer::timeout, this, [this] { BlinkTimerTick(FBlinkTimer); });
+
+    FBlink = false;
+    FUpRow = FRows;
+    FDownRow = 1;
+    Reset();
+}
+
+TBoard::~TBoard()
+{
+    // Each timer stopped and unhooked before it goes, so that no tick reaches
+    // a board that is being destroyed.
+    FStepTimer->SetEnabled(false);
+    FStepTimer->SetOnTimer(nullptr);
+    delete FStepTimer;
+    for (QTimer *timer : {FPauseTimer, FBlinkTimer}) {
+        timer->stop();
+        timer->disconnect(this);
+        delete timer;
+    }
+}
+
+void TBoard::SetColumns(std::uint16_t Value)
+{
+    if (Value == FColumns)
+        return;
+    FColumns = Value;
+    ResizeImage();
+    Reset();
+}
+
+void TBoard::SetRows(std::uint16_t Value)
+{
+    if (Value == FRows)
+        return;
+    FRows = Value;
+    ResizeImage();
+    DrawBlank();
+}
+
+void TBoard::SetDotSize(std::int32_t Value)
+{
+    if (Value == FDotSize)
+        return;
+    FDotSize = Value;
+    ResizeImage();
+    MakeDotImage(RedDot, Value, clRed);
+    MakeDotImage(GreenDot, Value, clLime);
+    MakeDotImage(YellowDot, Value, clYellow);
+    MakeDotImage(OffDot, Value, clGray);
+    DrawBlank();
+}
+
+void TBoard::ResizeImage()
+{
+    const int width = PixelLength(FColumns, FDotSize);
+    const int height = PixelLength(FRows, FDotSize);
+    setFixedSize(width, height);
+    if (width > 0 && height > 0) {
+        // A size the memory cannot hold leaves a null picture, which draws nothing.
+        FImage = QImage(width, height, QImage::Format_RGB32);
+        if (!FImage.isNull())
+            FImage.fill(Qt::black);
+    } else {
+        FImage = QImage();
+    }
+}
+
+void TBoard::Reset()
+{
+    FStepTimer->SetEnabled(false);
+    FPauseTimer->stop();
+    FText.clear();
+    FAttr.clear();
+    DrawBlank();
+}
+
+void TBoard::DrawBlank()
+{
+    for (int r = FRows; r >= 1; --r)
+        for (int c = FColumns; c >= 1; --c)
+            CopyDot(OffDot, c, r);
+    Paint();
+}
+
+void TBoard::Paint()
+{
+    repaint();
+    emit Painted();
+}
+
+void TBoard::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.drawImage(event->rect(), FImage, event->rect());
+}
+
+// Copies the dot picture into the square of dot (Column, Row), clipped to the
+// picture and the board, so that a picture of another board's size cannot
+// write outside its square.
+void TBoard::CopyDot(const QImage &Dot, int Column, int Row)
+{
+    if (FImage.isNull() || Dot.isNull() || FDotSize <= 0)
+        return;
+    const int x = (Column - 1) * FDotSize;
+    const int y = (Row - 1) * FDotSize;
+    const int width = std::min({FDotSize, Dot.width(), FImage.width() - x});
+    const int height = std::min({FDotSize, Dot.height(), FImage.height() - y});
+    if (width <= 0 || height <= 0)
+        return;
+    const qsizetype stride = FImage.bytesPerLine();
+    uchar *target = FImage.bits() + y * stride + x * 4;
+    for (int line = 0; line < height; ++line, target += stride)
+        std::memcpy(target, Dot.constScanLine(line), size_t(width) * 4);
+}
+
+std::uint32_t TBoard::RowMask(std::uint8_t n)
+{
+    return n < 32 ? std::uint32_t(1) << n : 0;
+}
+
+const QImage &TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const
+{
+    // The font has 8 rows; rows below stay dark.
+    if (Row > FontRows || (Font6x8[6 * Char + GlyphColumn] & RowMask(std::uint8_t(Row - 1))) != 0)
+        return OffDot;
+    bool on;
+    if (Attr <= 3)
+        on = true;
+    else if (Attr <= 7)
+        on = FBlink;
+    else if (Attr <= 11)
+        on = FBlink ? Row >= FUpRow : Row < FUpRow;
+    else if (Attr <= 15)
+        on = FBlink ? Row < FDownRow : Row >= FDownRow;
+    else
+        on = false;
+    if (!on)
+        return OffDot;
+    switch (Attr & 3) {
+    case 2:
+        return GreenDot;
+    case 3:
+        return YellowDot;
+    default:
+        // Colour index 0 belongs to text before any attribute switch: steady
+        // red, the editor's default colour.
+        return RedDot;
+    }
+}
+
+void TBoard::Render()
+{
+    if (FImage.isNull() || FDotSize <= 0)
+        return;
+    // Each column shows the same window cell and glyph column in every row.
+    struct Source {
+        bool inWindow;
+        std::uint8_t ch, attr;
+        int glyphColumn;
+    };
+    QVarLengthArray<Source, 256> sources(FColumns);
+    const int windowLength = int(std::min(FWinText.size(), FWinAttr.size()));
+    for (int c = 1; c <= FColumns; ++c) {
+        const int v = (c - 1) + (FColPhase - 1);
+        const int q = 3 + v / 6;
+        Source &s = sources[c - 1];
+        // Columns that map past the window (a count not a multiple of 6) stay dark.
+        s.inWindow = FColPhase >= 1 && q <= windowLength;
+        s.ch = s.inWindow ? At(FWinText, q) : 0;
+        s.attr = s.inWindow ? At(FWinAttr, q) : 0;
+        s.glyphColumn = v % 6;
+    }
+    const int size = FDotSize;
+    bool fitting = true;
+    for (const QImage *dot : {&OffDot, &RedDot, &GreenDot, &YellowDot})
+        fitting = fitting && dot->width() == size && dot->height() == size
+                  && dot->format() == QImage::Format_RGB32;
+    fitting = fitting && FImage.width() >= FColumns * size && FImage.height() >= FRows * size;
+    if (!fitting) {
+        // Pictures made for another board's dot size: copy what fits.
+        for (int r = FRows; r >= 1; --r)
+            for (int c = FColumns; c >= 1; --c) {
+                const Source &s = sources[c - 1];
+                CopyDot(s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : OffDot, c, r);
+            }
+        return;
+    }
+    // The common case, copied row by row of pixels without further checks.
+    const qsizetype stride = FImage.bytesPerLine();
+    uchar *const bits = FImage.bits();
+    const size_t lineBytes = size_t(size) * 4;
+    for (int r = FRows; r >= 1; --r) {
+        uchar *const rowStart = bits + qsizetype(r - 1) * size * stride;
+        for (int c = FColumns; c >= 1; --c) {
+            const Source &s = sources[c - 1];
+            const QImage &dot = s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : OffDot;
+            uchar *target = rowStart + qsizetype(c - 1) * size * 4;
+            const uchar *source = dot.constBits();
+            const qsizetype sourceStride = dot.bytesPerLine();
+            for (int line = 0; line < size; ++line, target += stride, source += sourceStride)
+                std::memcpy(target, source, lineBytes);
+        }
+    }
+}
+
+void TBoard::ShowText(const QByteArray &S)
+{
+    FText.clear();
+    FAttr.clear();
+    std::uint8_t a = 0;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const std::uint8_t c = std::uint8_t(S[i]);
+        const int p = i > 0 ? std::uint8_t(S[i - 1]) : -1;
+        if (c >= 32) {
+            FText.append(char(c));
+            FAttr.append(char(a));
+        } else {
+            if (c == PauseAttr || p == PauseAttr) {
+                FText.append(' ');
+                FAttr.append(char(c));
+            }
+            if (p == SwitchCode)
+                a = c;
+        }
+    }
+
+    FColPhase = 1;
+    FNextChar = 1;
+    FWinText = "Ft";
+    FWinAttr = "Fa";
+    FPaused = false;
+    if (FText.isEmpty()) {
+        // Nothing to show: blank and idle until a text with cells comes.
+        Reset();
+        return;
+    }
+    // More cells than the 16-bit index can count are not shown.
+    if (FText.size() > 0xFFFF) {
+        FText.truncate(0xFFFF);
+        FAttr.truncate(0xFFFF);
+    }
+
+    const int windowCells = FColumns / 6 + 1;
+    for (int i = 0; i < windowCells; ++i) {
+        FWinText.append(FText.at(FNextChar - 1));
+        FWinAttr.append(FAttr.at(FNextChar - 1));
+        FNextChar = FNextChar < FText.size() ? FNextChar + 1 : 1;
+    }
+    if (!FBlinkTimer->isActive())
+        FBlinkTimer->start();
+    FStepTimer->SetEnabled(true);
+}
+
+void TBoard::Shift()
+{
+    if (FColPhase < 6) {
+        ++FColPhase;
+        return;
+    }
+    FColPhase = 1;
+    if (FText.isEmpty() || FWinText.isEmpty())
+        return;
+    if (FNextChar < 1 || FNextChar > FText.size())
+        FNextChar = 1;
+    FWinText.remove(0, 1);
+    FWinAttr.remove(0, 1);
+    FWinText.append(FText.at(FNextChar - 1));
+    FWinAttr.append(FAttr.at(FNextChar - 1));
+    FNextChar = FNextChar < FText.size() ? FNextChar + 1 : 1;
+}
+
+void TBoard::StepTimerTick(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    Paint();
+    Render();
+    if (!FPaused && !FStopped)
+        Shift();
+
+    // A pause cell has just reached position 1: the text after it stands at the left edge.
+    if (FWinAttr.size() >= 2 && At(FWinAttr, 1) == PauseAttr && FColPhase == 1 && !FPaused) {
+        const int seconds = At(FWinAttr, 2);
+        // A pause of 0 seconds ends at once: the text goes on at the next step.
+        if (seconds > 0) {
+            FPaused = true;
+            const int interval = seconds * 1000;
+            if (FPauseTimer->interval() != interval)
+                FPauseTimer->setInterval(interval);
+            if (!FPauseTimer->isActive())
+                FPauseTimer->start();
+        }
+    }
+
+    if (FUpRow > 1)
+        --FUpRow;
+    if (FDownRow < FRows)
+        ++FDownRow;
+}
+
+void TBoard::PauseTimerTick(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    FPauseTimer->stop();
+    FPaused = false;
+}
+
+void TBoard::BlinkTimerTick(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    FBlink = !FBlink;
+    FUpRow = FRows;
+    FDownRow = 1;
+}

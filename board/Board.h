@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/Types.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+class QTimer;
+class TRxTimer;
+class TBoardSimulator;
+
+// The LED pictures every board draws with, made for the dot size that was set
+// last (5 x 5 pixels until then): a black square holding a black-rimmed disc
+// in the LED colour.
+extern QImage OffDot;
+extern QImage RedDot;
+extern QImage GreenDot;
+extern QImage YellowDot;
+
+// Redraws Picture as one LED of Color, Size x Size pixels.
+void MakeDotImage(QImage &Picture, int Size, TColor Color);
+
+// The on-screen LED board: FColumns x FRows round dots of FDotSize pixels,
+// composed off-screen in FImage and shown in one copy per Paint.
+//
+// ShowText loads a board string (code page 866 characters, attribute
+// switches 0x10 a, pauses 0x11 s) and the step timer then scrolls it one dot
+// column to the left 40 times a second; a 500 ms blink clock drives flashing
+// and the vertical scroll effects, and a pause cell holds the text for its
+// seconds. Everything runs on the user-interface thread.
+class TBoard : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TBoard)
+
+public:
+    // AOwner also becomes the parent.
+    explicit TBoard(QWidget *AOwner);
+    ~TBoard() override;
+
+    // A setter called with the current value returns at once, without painting.
+    void SetColumns(std::uint16_t Value); // then Reset
+    void SetRows(std::uint16_t Value);    // then DrawBlank; an animation goes on
+    void SetDotSize(std::int32_t Value);  // re-makes the dot pictures, then DrawBlank
+
+    // Stops the animation, forgets the text and blanks the board.
+    void Reset();
+    // Every dot off, then Paint.
+    void DrawBlank();
+    // Shows FImage as it stands, at once.
+    void Paint();
+
+    void ShowText(const QByteArray &S);
+
+    void StepTimerTick(QObject *Sender);
+    void PauseTimerTick(QObject *Sender);
+    void BlinkTimerTick(QObject *Sender);
+
+    // 2 to the power n: the bit of row n + 1 in a glyph column of the font.
+    static std::uint32_t RowMask(std::uint8_t n);
+
+    // Read access to the state.
+    std::uint16_t ColPhase() const { return FColPhase; }
+    std::uint16_t NextChar() const { return FNextChar; }
+    std::uint16_t Columns() const { return FColumns; }
+    std::uint16_t Rows() const { return FRows; }
+    std::int32_t DotSize() const { return FDotSize; }
+    const QByteArray &WinText() const { return FWinText; }
+    const QByteArray &WinAttr() const { return FWinAttr; }
+    const QByteArray &Text() const { return FText; }
+    const QByteArray &Attr() const { return FAttr; }
+    bool Paused() const { return FPaused; }
+    bool Blink() const { return FBlink; }
+    std::uint16_t UpRow() const { return FUpRow; }
+    std::uint16_t DownRow() const { return FDownRow; }
+    std::int32_t Speed() const { return FSpeed; }
+    const TRxTimer *StepTimer() const { return FStepTimer; }
+    const QTimer *PauseTimer() const { return FPauseTimer; }
+    const QTimer *BlinkTimer() const { return FBlinkTimer; }
+    const QImage &Image() const { return FImage; }
+
+signals:
+    // After every Paint, whether or not the board is visible.
+    void Painted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend class TBoardSimulator;
+
+    void ResizeImage();
+    void CopyDot(const QImage &Dot, int Column, int Row);
+    void Render();
+    const QImage &DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const;
+    void Shift();
+
+    std::uint16_t FColPhase = 0;
+    std::uint16_t FNextChar = 0;
+    std::uint16_t FColumns = 0;
+    std::uint16_t FRows = 0;
+    std::int32_t FDotSize = 0;
+
+public:
+    // Halts the movement while effects go on; written by the emulator controls.
+    bool FStopped = false;
+
+private:
+    QByteArray FWinText;
+    QByteArray FWinAttr;
+    QByteArray FText;
+    QByteArray FAttr;
+    bool FPaused = false;
+    bool FBlink = false;
+    std::uint16_t FUpRow = 0;
+    std::uint16_t FDownRow = 0;
+    std::int32_t FSpeed = 0;
+    TRxTimer *FStepTimer = nullptr;
+    QTimer *FPauseTimer = nullptr;
+    QTimer *FBlinkTimer = nullptr;
+    QImage FImage;
+};

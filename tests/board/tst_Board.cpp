@@ -1,0 +1,308 @@
+#include "board/Board.h"
+#include "board/BoardSimulator.h"
+#include "platform/RxTimer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Every dot of the board's picture shows OffDot.
+bool AllDotsOff(const TBoard &board)
+{
+    const QList<QByteArray> lines = TBoardSimulator::FrameText(board.Image(), board.Columns(),
+                                                               board.Rows(), board.DotSize());
+    for (const QByteArray &line : lines)
+        if (line.count('.') != line.size())
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestBoard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // First: it needs the dot pictures as the process starts with them.
+    void construction();
+    void setterOrderOfTheMainWindow();
+    void dotPictures_data();
+    void dotPictures();
+    void setterWithCurrentValueDoesNotPaint_data();
+    void setterWithCurrentValueDoesNotPaint();
+    void emptyBoardPaintsNothing_data();
+    void emptyBoardPaintsNothing();
+    void setColumnsStopsAnimation();
+    void setRowsAndDotSizeKeepAnimation_data();
+    void setRowsAndDotSizeKeepAnimation();
+    void resetOnIdleBoardIsHarmless();
+    void repaintShowsPicture();
+    void rowMask_data();
+    void rowMask();
+    void destroyedWhileRunning();
+};
+
+void TestBoard::construction()
+{
+    // The pictures the process starts with: 5 pixels, in their colours.
+    const struct {
+        const QImage *dot;
+        TColor color;
+    } made[] = {{&OffDot, clGray}, {&RedDot, clRed}, {&GreenDot, clLime}, {&YellowDot, clYellow}};
+    for (const auto &m : made) {
+        QImage expected;
+        MakeDotImage(expected, 5, m.color);
+        QCOMPARE(*m.dot, expected);
+    }
+    QWidget owner;
+    TBoard board(&owner);
+    QCOMPARE(board.parentWidget(), &owner);
+    QCOMPARE(board.size(), QSize(500, 50));
+    QCOMPARE(board.Image().size(), QSize(500, 50));
+    QCOMPARE(board.Columns(), 100);
+    QCOMPARE(board.Rows(), 10);
+    QCOMPARE(board.DotSize(), 5);
+    QVERIFY(AllDotsOff(board));
+    QVERIFY(!board.StepTimer()->Enabled());
+    QVERIFY(!board.PauseTimer()->isActive());
+    QVERIFY(!board.BlinkTimer()->isActive());
+    QCOMPARE(board.StepTimer()->Interval(), 25);
+    QCOMPARE(board.BlinkTimer()->interval(), 500);
+    QCOMPARE(board.Speed(), 40);
+    QCOMPARE(board.UpRow(), 10);
+    QCOMPARE(board.DownRow(), 1);
+    QVERIFY(!board.Blink());
+    QVERIFY(!board.Paused());
+    QVERIFY(!board.FStopped);
+    QVERIFY(board.Text().isEmpty());
+}
+
+void TestBoard::setterOrderOfTheMainWindow()
+{
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetColumns(126);
+    board.SetRows(8);
+    board.SetDotSize(3);
+    QCOMPARE(board.size(), QSize(378, 24));
+    QCOMPARE(board.Image().size(), QSize(378, 24));
+    for (const QImage *dot : {&OffDot, &RedDot, &GreenDot, &YellowDot})
+        QCOMPARE(dot->size(), QSize(3, 3));
+    QVERIFY(AllDotsOff(board));
+}
+
+void TestBoard::dotPictures_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QPoint>("outside");
+    // L = size div 5 and R = size - size div 5 + 1 bound the disc.
+    QTest::newRow("3 px, disc clipped at right and bottom") << 3 << QPoint(1, 1) << QPoint(0, 0);
+    QTest::newRow("5 px") << 5 << QPoint(2, 2) << QPoint(0, 0);
+    QTest::newRow("10 px") << 10 << QPoint(5, 5) << QPoint(1, 5);
+}
+
+void TestBoard::dotPictures()
+{
+    QFETCH(int, size);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, outside);
+    const struct {
+        TColor color;
+        QRgb rgb;
+    } leds[] = {{clGray, 0x808080}, {clRed, 0xFF0000}, {clLime, 0x00FF00}, {clYellow, 0xFFFF00}};
+    for (const auto &led : leds) {
+        QImage dot;
+        MakeDotImage(dot, size, led.color);
+        QCOMPARE(dot.size(), QSize(size, size));
+        QCOMPARE(dot.pixel(inside) & 0xFFFFFF, led.rgb);
+        QCOMPARE(dot.pixel(outside) & 0xFFFFFF, QRgb(0));
+        QCOMPARE(dot.pixel(size - 1, 0) & 0xFFFFFF, QRgb(0)); // a corner is background
+    }
+}
+
+void TestBoard::setterWithCurrentValueDoesNotPaint_data()
+{
+    QTest::addColumn<std::function<void(TBoard &)>>("setter");
+    QTest::addColumn<int>("paints");
+    QTest::newRow("SetColumns same") << std::function<void(TBoard &)>([](TBoard &b) { b.SetColumns(126); }) << 0;
+    QTest::newRow("SetRows same") << std::function<void(TBoard &)>([](TBoard &b) { b.SetRows(8); }) << 0;
+    QTest::newRow("SetDotSize same") << std::function<void(TBoard &)>([](TBoard &b) { b.SetDotSize(3); }) << 0;
+    QTest::newRow("SetColumns other") << std::function<void(TBoard &)>([](TBoard &b) { b.SetColumns(120); }) << 1;
+    QTest::newRow("SetRows other") << std::function<void(TBoard &)>([](TBoard &b) { b.SetRows(7); }) << 1;
+    QTest::newRow("SetDotSize other") << std::function<void(TBoard &)>([](TBoard &b) { b.SetDotSize(4); }) << 1;
+}
+
+void TestBoard::setterWithCurrentValueDoesNotPaint()
+{
+    QFETCH(std::function<void(TBoard &)>, setter);
+    QFETCH(int, paints);
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetColumns(126);
+    board.SetRows(8);
+    board.SetDotSize(3);
+    const QImage before = board.Image();
+    QSignalSpy painted(&board, &TBoard::Painted);
+    setter(board);
+    QCOMPARE(painted.count(), paints);
+    if (paints == 0)
+        QCOMPARE(board.Image(), before);
+}
+
+void TestBoard::emptyBoardPaintsNothing_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("0 columns") << 0 << 8;
+    QTest::newRow("0 rows") << 126 << 0;
+}
+
+void TestBoard::emptyBoardPaintsNothing()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetDotSize(3);
+    board.SetRows(std::uint16_t(rows));
+    board.SetColumns(std::uint16_t(columns));
+    QVERIFY(board.Image().isNull());
+    QCOMPARE(board.size(), QSize(columns * 3, rows * 3));
+    QSignalSpy painted(&board, &TBoard::Painted);
+    board.DrawBlank();
+    QCOMPARE(painted.count(), 1);
+
+    // Steps on it render nothing and read nothing out of range.
+    TBoardSimulator sim(board);
+    sim.ShowText("ABC");
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(sim.Step());
+    QVERIFY(board.Image().isNull());
+}
+
+void TestBoard::setColumnsStopsAnimation()
+{
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetColumns(126);
+    board.SetDotSize(3);
+    TBoardSimulator sim(board);
+    sim.ShowText("\x10\x01HELLO");
+    sim.Step();
+    QSignalSpy painted(&board, &TBoard::Painted);
+    board.SetColumns(120);
+    sim.Sync();
+    QVERIFY(!board.StepTimer()->Enabled());
+    QVERIFY(board.Text().isEmpty());
+    QVERIFY(AllDotsOff(board));
+    QCOMPARE(painted.count(), 1);
+    QVERIFY(!sim.Step());
+}
+
+void TestBoard::setRowsAndDotSizeKeepAnimation_data()
+{
+    QTest::addColumn<bool>("rows");
+    QTest::newRow("SetRows") << true;
+    QTest::newRow("SetDotSize") << false;
+}
+
+void TestBoard::setRowsAndDotSizeKeepAnimation()
+{
+    QFETCH(bool, rows);
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetColumns(126);
+    board.SetRows(8);
+    board.SetDotSize(3);
+    TBoardSimulator sim(board);
+    sim.ShowText("\x10\x01HELLO");
+    for (int i = 0; i < 3; ++i)
+        sim.Step();
+    QSignalSpy painted(&board, &TBoard::Painted);
+    if (rows)
+        board.SetRows(7);
+    else
+        board.SetDotSize(4);
+    QCOMPARE(painted.count(), 1);
+    QVERIFY(AllDotsOff(board));
+    QVERIFY(board.StepTimer()->Enabled());
+    QCOMPARE(board.Text(), QByteArray("HELLO"));
+    QCOMPARE(board.ColPhase(), 4);
+    QVERIFY(sim.Step());
+    QCOMPARE(board.ColPhase(), 5);
+    QVERIFY(!AllDotsOff(board));
+}
+
+void TestBoard::resetOnIdleBoardIsHarmless()
+{
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetDotSize(3);
+    QSignalSpy painted(&board, &TBoard::Painted);
+    board.Reset();
+    board.Reset();
+    QCOMPARE(painted.count(), 2);
+    QVERIFY(!board.StepTimer()->Enabled());
+    QVERIFY(!board.PauseTimer()->isActive());
+    QVERIFY(AllDotsOff(board));
+}
+
+void TestBoard::repaintShowsPicture()
+{
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetColumns(24);
+    board.SetRows(8);
+    board.SetDotSize(3);
+    TBoardSimulator sim(board);
+    sim.ShowText("\x10\x03" "AB");
+    sim.Step();
+    // What the system asks to repaint is the picture as it stands.
+    const QImage shown = board.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, board.Image());
+    QVERIFY(!AllDotsOff(board));
+}
+
+void TestBoard::rowMask_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<quint32>("mask");
+    QTest::newRow("row 1") << 0 << quint32(1);
+    QTest::newRow("row 2") << 1 << quint32(2);
+    QTest::newRow("row 8") << 7 << quint32(128);
+    QTest::newRow("row 9, beyond the font") << 8 << quint32(256);
+    QTest::newRow("row 32") << 31 << quint32(0x80000000u);
+    QTest::newRow("row 33, doubled out of 32 bits") << 32 << quint32(0);
+}
+
+void TestBoard::rowMask()
+{
+    QFETCH(int, n);
+    QFETCH(quint32, mask);
+    QCOMPARE(TBoard::RowMask(std::uint8_t(n)), mask);
+}
+
+void TestBoard::destroyedWhileRunning()
+{
+    // With the real timers: destruction stops them first, nothing ticks into
+    // a board that is gone.
+    auto *owner = new QWidget;
+    auto *board = new TBoard(owner);
+    board->SetColumns(60);
+    board->SetRows(8);
+    board->SetDotSize(3);
+    QSignalSpy painted(board, &TBoard::Painted);
+    board->ShowText("\x10\x01HELLO");
+    QTRY_VERIFY_WITH_TIMEOUT(painted.count() >= 3, 5000);
+    delete owner;
+    QTest::qWait(60);
+}
+
+QTEST_MAIN(TestBoard)
+#include "tst_Board.moc"

@@ -1,0 +1,289 @@
+#include "editor/Encoder.h"
+#include "platform/CodePage1251.h"
+#include "platform/Exceptions.h"
+#include "platform/RichEdit.h"
+
+#include <QHash>
+#include <QSignalSpy>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTextCursor>
+
+namespace {
+
+// A piece of text typed with one colour and style set.
+struct Segment
+{
+    QByteArray text; // code page 1251
+    TColor color;
+    TFontStyles style;
+};
+using Segments = QList<Segment>;
+
+Segment S(const QByteArray &text, TColor color = clRed, TFontStyles style = {})
+{
+    return {text, color, style};
+}
+
+// Types the segments into the field as a user would: attributes first, then the text.
+void Fill(TRichEdit &edit, const Segments &segments)
+{
+    for (const Segment &s : segments) {
+        if (s.color == clWindowText) {
+            // Automatic colour: a format without a colour of its own.
+            QTextCursor c = edit.textCursor();
+            c.insertText(CodePage1251::Decode(s.text), QTextCharFormat());
+            edit.setTextCursor(c);
+            continue;
+        }
+        edit.SelAttributes.SetColor(s.color);
+        edit.SelAttributes.SetStyle(s.style);
+        edit.SetSelText(s.text);
+    }
+}
+
+QByteArray Hex(const QByteArray &bytes)
+{
+    return bytes.toHex(' ').toUpper();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Segments)
+
+class TestEncoder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void attrTxtToStr_data();
+    void attrTxtToStr();
+    void conversionErrors_data();
+    void conversionErrors();
+    void emptyFieldGivesLeadingSwitchOnly();
+    void readsEveryCharacterThroughTheCaret();
+    void attributeCodes_data();
+    void attributeCodes();
+    void winToDosOverAllBytes();
+    void winToDosExamples_data();
+    void winToDosExamples();
+};
+
+void TestEncoder::attrTxtToStr_data()
+{
+    QTest::addColumn<Segments>("segments");
+    QTest::addColumn<QByteArray>("expected");
+
+    const TFontStyles steady;
+    const TFontStyles flash(fsUnderline);
+    const TFontStyles scrollUp = fsUnderline | fsStrikeOut;
+    const TFontStyles scrollDown(fsStrikeOut);
+
+    QTest::newRow("AB red steady: one leading switch")
+        << Segments{S("AB")} << QByteArray("\x10\x01" "AB");
+    QTest::newRow("red A, green B")
+        << Segments{S("A"), S("B", clLime)} << QByteArray("\x10\x01" "A\x10\x02" "B");
+    QTest::newRow("red A, green flashing B")
+        << Segments{S("A"), S("B", clLime, flash)} << QByteArray("\x10\x01" "A\x10\x06" "B");
+    QTest::newRow("red A, yellow scroll-down B")
+        << Segments{S("A"), S("B", clYellow, scrollDown)} << QByteArray("\x10\x01" "A\x10\x0F" "B");
+    QTest::newRow("red A, red scroll-up B")
+        << Segments{S("A"), S("B", clRed, scrollUp)} << QByteArray("\x10\x01" "A\x10\x09" "B");
+    QTest::newRow("bold B has no attribute; C gets a switch again")
+        << Segments{S("A"), S("B", clRed, fsBold), S("C")} << QByteArray("\x10\x01" "AB\x10\x01" "C");
+    QTest::newRow("italic flash is no mode")
+        << Segments{S("A", clLime), S("B", clLime, fsItalic | fsUnderline)} << QByteArray("\x10\x02" "AB");
+    QTest::newRow("black first character: no leading switch")
+        << Segments{S("A", clBlack), S("B")} << QByteArray("A\x10\x01" "B");
+    QTest::newRow("automatic colour first character: no leading switch")
+        << Segments{S("A", clWindowText), S("B", clLime)} << QByteArray("A\x10\x02" "B");
+    QTest::newRow("switches only on change")
+        << Segments{S("AB", clYellow, flash), S("CD", clYellow, flash), S("E", clLime, steady)}
+        << QByteArray("\x10\x07" "ABCD\x10\x02" "E");
+    QTest::newRow("Russian word in steady red")
+        << Segments{S("\xCF\xF0\xE8\xE2\xE5\xF2")} << QByteArray("\x10\x01\xCF\xF0\xE8\xE2\xE5\xF2");
+    QTest::newRow("A and pause of 5 seconds")
+        << Segments{S("A\xB6" "5")} << QByteArray("\x10\x01" "A\x11\x05");
+    QTest::newRow("green marker after red A: switch before the pause")
+        << Segments{S("A"), S("\xB6" "5", clLime)} << QByteArray("\x10\x01" "A\x10\x02\x11\x05");
+    QTest::newRow("green digit only, then red B: no switch")
+        << Segments{S("A\xB6"), S("5", clLime), S("B")} << QByteArray("\x10\x01" "A\x11\x05" "B");
+    QTest::newRow("green digit only, then green B: switch")
+        << Segments{S("A\xB6"), S("5", clLime), S("B", clLime)} << QByteArray("\x10\x01" "A\x11\x05\x10\x02" "B");
+    QTest::newRow("zero-second pause")
+        << Segments{S("\xB6" "0")} << QByteArray("\x10\x01\x11\x00", 4);
+    QTest::newRow("only one digit is taken")
+        << Segments{S("\xB6" "12")} << QByteArray("\x10\x01\x11\x01" "2");
+    QTest::newRow("line break dropped, attributes kept")
+        << Segments{S("A"), S("\r\n", clRed), S("B", clLime)} << QByteArray("\x10\x01" "A\x10\x02" "B");
+    QTest::newRow("tab dropped")
+        << Segments{S("A\tB")} << QByteArray("\x10\x01" "AB");
+    QTest::newRow("marker after a line break")
+        << Segments{S("A\r\n\xB6" "3")} << QByteArray("\x10\x01" "A\x11\x03");
+}
+
+void TestEncoder::attrTxtToStr()
+{
+    QFETCH(Segments, segments);
+    QFETCH(QByteArray, expected);
+    TRichEdit edit;
+    Fill(edit, segments);
+    QCOMPARE(Hex(AttrTxtToStr(edit)), Hex(expected));
+}
+
+void TestEncoder::conversionErrors_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("letter after marker") << QByteArray("A\xB6x") << QStringLiteral("'x' is not a valid integer value");
+    QTest::newRow("space after marker") << QByteArray("\xB6 1") << QStringLiteral("' ' is not a valid integer value");
+    QTest::newRow("sign after marker") << QByteArray("\xB6+") << QStringLiteral("'+' is not a valid integer value");
+    QTest::newRow("dollar after marker") << QByteArray("\xB6$") << QStringLiteral("'$' is not a valid integer value");
+    QTest::newRow("cyrillic letter after marker") << QByteArray("\xB6\xE6") << QStringLiteral("'ж' is not a valid integer value");
+    QTest::newRow("two markers in a row") << QByteArray("\xB6\xB6" "5") << QStringLiteral("'¶' is not a valid integer value");
+    QTest::newRow("marker as last character") << QByteArray("AB\xB6") << QStringLiteral("'' is not a valid integer value");
+    QTest::newRow("marker alone") << QByteArray("\xB6") << QStringLiteral("'' is not a valid integer value");
+    QTest::newRow("second marker last") << QByteArray("\xB6" "5\xB6") << QStringLiteral("'' is not a valid integer value");
+}
+
+void TestEncoder::conversionErrors()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    TRichEdit edit;
+    edit.SetSelText(text);
+    try {
+        const QByteArray out = AttrTxtToStr(edit);
+        QFAIL(qPrintable("no error, got " + Hex(out)));
+    } catch (const EConvertError &e) {
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+void TestEncoder::emptyFieldGivesLeadingSwitchOnly()
+{
+    TRichEdit edit;
+    QCOMPARE(Hex(AttrTxtToStr(edit)), Hex("\x10\x01"));
+    edit.SetSelText("\r\n\r\n");
+    QCOMPARE(edit.Lines.Count(), 2);
+    QCOMPARE(Hex(AttrTxtToStr(edit)), Hex("\x10\x01"));
+}
+
+void TestEncoder::readsEveryCharacterThroughTheCaret()
+{
+    TRichEdit edit;
+    edit.SetSelText("AB");
+    edit.SelAttributes.SetColor(clLime);
+    edit.SetSelText("C");
+    edit.SetSelStart(0);
+    edit.SetSelLength(2);
+
+    QSignalSpy changes(&edit, &TRichEdit::OnChange);
+    QList<int> caretSeen;
+    QList<TColor> colourSeen;
+    connect(&edit, &TRichEdit::OnSelectionChange, this, [&] {
+        caretSeen.append(edit.SelStart());
+        colourSeen.append(edit.SelAttributes.Color());
+    });
+    const QByteArray out = AttrTxtToStr(edit);
+    QCOMPARE(Hex(out), Hex("\x10\x01" "AB\x10\x02" "C"));
+    // The leading read moves the caret to 1 and the first character's own read
+    // finds it there already; each later read is one move, seen while it happens.
+    QCOMPARE(caretSeen, (QList<int>{1, 2, 3}));
+    QCOMPARE(colourSeen, (QList<TColor>{clRed, clRed, clLime}));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(edit.SelStart(), 3);
+    QCOMPARE(edit.SelLength(), 0);
+}
+
+void TestEncoder::attributeCodes_data()
+{
+    QTest::addColumn<int>("color");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("code");
+    const int colors[] = {clRed, clLime, clYellow};
+    const int styles[] = {0, fsUnderline, fsUnderline | fsStrikeOut, fsStrikeOut};
+    const int expected[4][3] = {{1, 2, 3}, {5, 6, 7}, {9, 10, 11}, {13, 14, 15}};
+    for (int m = 0; m < 4; ++m)
+        for (int c = 0; c < 3; ++c)
+            QTest::addRow("style %d colour %06X", styles[m], colors[c]) << colors[c] << styles[m] << expected[m][c];
+    QTest::newRow("bold red") << int(clRed) << int(fsBold) << 0;
+    QTest::newRow("red, all four flags") << int(clRed) << 15 << 0;
+    QTest::newRow("black steady") << int(clBlack) << 0 << 0;
+    QTest::newRow("silver steady") << int(clSilver) << 0 << 0;
+    QTest::newRow("window text steady") << int(clWindowText) << 0 << 0;
+    QTest::newRow("nearly red") << 0x0000FE << 0 << 0;
+}
+
+void TestEncoder::attributeCodes()
+{
+    QFETCH(int, color);
+    QFETCH(int, style);
+    QFETCH(int, code);
+    QCOMPARE(AttrCode(TFontStyles::fromInt(style), TColor(color)), code);
+}
+
+void TestEncoder::winToDosOverAllBytes()
+{
+    // Expected board bytes found independently: decode each code page 1251 byte
+    // with the system codec, then take the code page 866 byte of that character
+    // from the system codec for the letters, and the display rules for symbols.
+    QStringDecoder cp1251("windows-1251");
+    QVERIFY(cp1251.isValid());
+    const QHash<char16_t, unsigned char> symbols = {
+        {u'Ё', 0xF0}, {u'Є', 0xF2}, {u'є', 0xF3}, {u'Ї', 0xF4}, {u'ї', 0xF5}, {u'Ў', 0xF6},
+        {u'ў', 0xF7}, {u'°', 0xF8}, {u'•', 0xF9}, {u'·', 0xFA}, {u'№', 0xFC}, {u'¤', 0xFD},
+        {u'ё', 0xB8},
+        {0x00A0, ' '}, {u'«', '"'}, {u'»', '"'}, {u'„', '"'}, {u'“', '"'}, {u'”', '"'},
+        {u'‘', '\''}, {u'’', '\''}, {u'‚', '\''}, {u'‹', '<'}, {u'›', '>'},
+        {u'–', '-'}, {u'—', '-'}, {0x00AD, '-'}, {u'…', '.'},
+        {u'І', 'I'}, {u'і', 'i'}, {u'Ј', 'J'}, {u'ј', 'j'}, {u'Ѕ', 'S'}, {u'ѕ', 's'},
+    };
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray in(1, char(b));
+        unsigned char expected;
+        if (b < 0x80) {
+            expected = uchar(b);
+        } else {
+            const QString u = cp1251.decode(in);
+            QCOMPARE(u.size(), 1);
+            const char16_t ch = u.at(0).unicode();
+            if (ch >= 0x0410 && ch <= 0x044F) {
+                QStringEncoder cp866("IBM866");
+                QVERIFY(cp866.isValid());
+                const QByteArray dos = cp866.encode(u);
+                QCOMPARE(dos.size(), 1);
+                expected = uchar(dos[0]);
+            } else {
+                expected = symbols.value(ch, '?');
+            }
+        }
+        const QByteArray out = WinToDos(in);
+        QCOMPARE(out.size(), 1);
+        QVERIFY2(uchar(out[0]) == expected,
+                 qPrintable(QString::asprintf("byte 0x%02X gave 0x%02X, expected 0x%02X", b, uchar(out[0]), expected)));
+    }
+}
+
+void TestEncoder::winToDosExamples_data()
+{
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("Привет") << QByteArray("\x10\x01\xCF\xF0\xE8\xE2\xE5\xF2")
+                            << QByteArray("\x10\x01\x8F\xE0\xA8\xA2\xA5\xE2");
+    QTest::newRow("capital Ё then ж") << QByteArray("\xA8\xE6") << QByteArray("\xF0\xA6");
+    QTest::newRow("small ё then ж") << QByteArray("\xB8\xE6") << QByteArray("\xB8\xA6");
+    QTest::newRow("switch, pause and seconds unchanged")
+        << QByteArray("\x10\x0F\x11\x00\x11\x09", 6) << QByteArray("\x10\x0F\x11\x00\x11\x09", 6);
+}
+
+void TestEncoder::winToDosExamples()
+{
+    QFETCH(QByteArray, in);
+    QFETCH(QByteArray, out);
+    QCOMPARE(Hex(WinToDos(in)), Hex(out));
+}
+
+QTEST_MAIN(TestEncoder)
+#include "tst_Encoder.moc"

@@ -1,0 +1,418 @@
+#include "platform/CodePage1251.h"
+#include "platform/RichEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+
+class TestRichEdit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void settings();
+    void linesTextAndCount_data();
+    void linesTextAndCount();
+    void firstTypedCharacterIsRedAndSteady();
+    void automaticColourReadsAsWindowText();
+    void emptySelectionAttributesAreThoseTypedNext();
+    void writingStyleReplacesAllFourFlags();
+    void readingCharacterKLeavesCaretAfterIt();
+    void selectionReportsItsFirstCharacter();
+    void selTextReplacesSelectionWithTypingAttributes();
+
+    void notificationsAreSynchronousAndNotDoubled();
+    void notificationOnSelectionCollapseWithoutCaretMove();
+    void formattingSelectedTextRaisesChange();
+
+    void enterInsertsNothing_data();
+    void enterInsertsNothing();
+    void typingStopsAtMaxLength();
+    void pasteIsCutAtMaxLengthAndUndoneInOneStep();
+    void selTextIsCutAtMaxLength();
+    void inputMethodCommitIsCutAtMaxLength();
+    void foreignCharactersBecomeQuestionMarks_data();
+    void foreignCharactersBecomeQuestionMarks();
+    void richPasteKeepsColourAndStylesAndFlattensLines();
+    void clearRestoresDefaultAttributes();
+
+private:
+    TRichEdit *FEdit = nullptr;
+};
+
+namespace {
+
+// Types text the way a keyboard with that layout would: one key event per
+// character (QTest::keyClicks handles Latin-1 only).
+void TypeText(QWidget *w, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString one(text[i]);
+        if (text[i].isHighSurrogate() && i + 1 < text.size())
+            one += text[++i];
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+QTextCharFormat FormatAt(TRichEdit *edit, int caretAfter)
+{
+    QTextCursor c(edit->document());
+    c.setPosition(caretAfter);
+    return c.charFormat();
+}
+
+} // namespace
+
+void TestRichEdit::init()
+{
+    FEdit = new TRichEdit;
+    FEdit->resize(646, 47);
+    FEdit->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FEdit));
+    FEdit->setFocus();
+}
+
+void TestRichEdit::cleanup()
+{
+    delete FEdit;
+    FEdit = nullptr;
+}
+
+void TestRichEdit::settings()
+{
+    QCOMPARE(FEdit->MaxLength(), 256);
+    QCOMPARE(FEdit->lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(FEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(FEdit->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(FEdit->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(FEdit->DefAttributes.Size(), 15);
+    QCOMPARE(FEdit->DefAttributes.Color(), clRed);
+    QCOMPARE(FEdit->DefAttributes.Style(), TFontStyles());
+    // With fonts-liberation installed the face resolves to its metric twin.
+    const QFontInfo info(FEdit->font());
+    QVERIFY2(info.family() == QLatin1String("Liberation Mono") || info.family() == QLatin1String("Courier New"),
+             qPrintable(info.family()));
+}
+
+void TestRichEdit::linesTextAndCount_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("empty field") << QByteArray() << QByteArray() << 0;
+    QTest::newRow("one line") << QByteArray("abc") << QByteArray("abc\r\n") << 1;
+    QTest::newRow("pause marker") << QByteArray("\xB6" "5") << QByteArray("\xB6\x35\x0D\x0A") << 1;
+    QTest::newRow("two lines") << QByteArray("ab\r\ncd") << QByteArray("ab\r\ncd\r\n") << 2;
+    QTest::newRow("last empty line not counted") << QByteArray("ab\n") << QByteArray("ab\r\n") << 1;
+    QTest::newRow("only a line break") << QByteArray("\r") << QByteArray("\r\n") << 1;
+    QTest::newRow("cyrillic") << QByteArray("\xCF\xF0\xE8") << QByteArray("\xCF\xF0\xE8\r\n") << 1;
+}
+
+void TestRichEdit::linesTextAndCount()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    FEdit->SetSelText(typed);
+    QCOMPARE(FEdit->Lines.Text(), text);
+    QCOMPARE(FEdit->Lines.Count(), count);
+}
+
+void TestRichEdit::firstTypedCharacterIsRedAndSteady()
+{
+    QTest::keyClicks(FEdit, QStringLiteral("A"));
+    QCOMPARE(FEdit->Lines.Text(), QByteArray("A\r\n"));
+    FEdit->SetSelStart(1);
+    QCOMPARE(FEdit->SelAttributes.Color(), clRed);
+    QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles());
+}
+
+void TestRichEdit::automaticColourReadsAsWindowText()
+{
+    QTextCursor c(FEdit->document());
+    QTextCharFormat automatic; // no foreground brush of its own
+    c.insertText(QStringLiteral("x"), automatic);
+    FEdit->SetSelStart(1);
+    QCOMPARE(FEdit->SelAttributes.Color(), clWindowText);
+    QVERIFY(FEdit->SelAttributes.Color() != clRed && FEdit->SelAttributes.Color() != clLime
+            && FEdit->SelAttributes.Color() != clYellow);
+}
+
+void TestRichEdit::emptySelectionAttributesAreThoseTypedNext()
+{
+    QTest::keyClicks(FEdit, QStringLiteral("A"));
+    FEdit->SelAttributes.SetColor(clLime);
+    FEdit->SelAttributes.SetStyle(fsUnderline);
+    // A write with nothing selected changes no character, only what comes next.
+    QCOMPARE(FormatAt(FEdit, 1).foreground().color(), QColor(Qt::red));
+    QCOMPARE(FEdit->SelAttributes.Color(), clLime);
+    QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles(fsUnderline));
+    QTest::keyClicks(FEdit, QStringLiteral("B"));
+    FEdit->SetSelStart(2);
+    QCOMPARE(FEdit->SelAttributes.Color(), clLime);
+    QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles(fsUnderline));
+    // Moving the caret forgets the pending attributes: A's are reported again.
+    FEdit->SelAttributes.SetColor(clYellow);
+    FEdit->SetSelStart(1);
+    QCOMPARE(FEdit->SelAttributes.Color(), clRed);
+    QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles());
+}
+
+void TestRichEdit::writingStyleReplacesAllFourFlags()
+{
+    FEdit->SelAttributes.SetStyle(fsBold | fsStrikeOut);
+    FEdit->SetSelText("abc");
+    FEdit->SetSelStart(2);
+    QCOMPARE(FEdit->SelAttributes.Style(), fsBold | fsStrikeOut);
+    FEdit->SetSelStart(0);
+    FEdit->SetSelLength(3);
+    FEdit->SelAttributes.SetStyle(fsUnderline);
+    for (int k = 1; k <= 3; ++k) {
+        FEdit->SetSelStart(k);
+        QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles(fsUnderline));
+    }
+    FEdit->SetSelStart(0);
+    FEdit->SetSelLength(1);
+    FEdit->SelAttributes.SetStyle(fsBold | fsUnderline);
+    FEdit->SetSelStart(1);
+    QCOMPARE(FEdit->SelAttributes.Style(), fsBold | fsUnderline);
+    QCOMPARE(FEdit->SelAttributes.Style().toInt(), 5);
+}
+
+void TestRichEdit::readingCharacterKLeavesCaretAfterIt()
+{
+    FEdit->SetSelText("hello");
+    FEdit->SetSelStart(1);
+    FEdit->SetSelLength(3);
+    QCOMPARE(FEdit->SelText(), QByteArray("ell"));
+    FEdit->SetSelStart(1);
+    QCOMPARE(FEdit->SelStart(), 1);
+    QCOMPARE(FEdit->SelLength(), 0);
+    FEdit->SetSelStart(99);
+    QCOMPARE(FEdit->SelStart(), 5);
+}
+
+void TestRichEdit::selectionReportsItsFirstCharacter()
+{
+    FEdit->SetSelText("a");
+    FEdit->SelAttributes.SetColor(clYellow);
+    FEdit->SetSelText("b");
+    FEdit->SetSelStart(0);
+    FEdit->SetSelLength(2);
+    QCOMPARE(FEdit->SelAttributes.Color(), clRed);
+    FEdit->SetSelStart(1);
+    FEdit->SetSelLength(1);
+    QCOMPARE(FEdit->SelAttributes.Color(), clYellow);
+}
+
+void TestRichEdit::selTextReplacesSelectionWithTypingAttributes()
+{
+    FEdit->SetSelText("abcdef");
+    FEdit->SetSelStart(1);
+    FEdit->SetSelLength(3);
+    FEdit->SetSelText("\xB6" "5");
+    QCOMPARE(FEdit->Lines.Text(), QByteArray("a\xB6" "5ef\r\n"));
+    QCOMPARE(FEdit->SelStart(), 3);
+    QCOMPARE(FEdit->SelLength(), 0);
+    QCOMPARE(FormatAt(FEdit, 3).foreground().color(), QColor(Qt::red));
+}
+
+void TestRichEdit::notificationsAreSynchronousAndNotDoubled()
+{
+    QSignalSpy changes(FEdit, &TRichEdit::OnChange);
+    QSignalSpy moves(FEdit, &TRichEdit::OnSelectionChange);
+    int seenStart = -1;
+    connect(FEdit, &TRichEdit::OnSelectionChange, this, [&] { seenStart = FEdit->SelStart(); });
+
+    QTest::keyClick(FEdit, Qt::Key_A);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(moves.count(), 1);
+
+    FEdit->SetSelText("bcd");
+    // Raised before the write returned, showing the state after it.
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(moves.count(), 2);
+    QCOMPARE(seenStart, 4);
+
+    FEdit->SetSelStart(2);
+    QCOMPARE(moves.count(), 3);
+    QCOMPARE(seenStart, 2);
+    FEdit->SetSelStart(2); // no move, no notification
+    QCOMPARE(moves.count(), 3);
+
+    QTest::keyClick(FEdit, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(moves.count(), 4);
+    QCOMPARE(FEdit->SelLength(), 1);
+    QTest::keyClick(FEdit, Qt::Key_Home);
+    QCOMPARE(moves.count(), 5);
+    QCOMPARE(seenStart, 0);
+    QCOMPARE(changes.count(), 2);
+}
+
+void TestRichEdit::notificationOnSelectionCollapseWithoutCaretMove()
+{
+    FEdit->SetSelText("abc");
+    FEdit->SetSelStart(0);
+    FEdit->SetSelLength(3); // caret at 3, anchor at 0
+    QSignalSpy moves(FEdit, &TRichEdit::OnSelectionChange);
+    FEdit->SetSelStart(3); // the caret number stays, the selection goes
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(FEdit->SelLength(), 0);
+}
+
+void TestRichEdit::formattingSelectedTextRaisesChange()
+{
+    FEdit->SetSelText("abc");
+    QSignalSpy changes(FEdit, &TRichEdit::OnChange);
+    FEdit->SelAttributes.SetColor(clLime); // nothing selected: what is typed next only
+    QCOMPARE(changes.count(), 0);
+    FEdit->SelectAll();
+    FEdit->SelAttributes.SetColor(clLime);
+    QCOMPARE(changes.count(), 1);
+}
+
+void TestRichEdit::enterInsertsNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("Alt+Return") << int(Qt::Key_Return) << int(Qt::AltModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestRichEdit::enterInsertsNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QTest::keyClicks(FEdit, QStringLiteral("ab"));
+    QTest::keyClick(FEdit, Qt::Key_Left);
+    QTest::keyClick(FEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(FEdit->Lines.Text(), QByteArray("ab\r\n"));
+    QCOMPARE(FEdit->TextLength(), 2);
+}
+
+void TestRichEdit::typingStopsAtMaxLength()
+{
+    QTest::keyClicks(FEdit, QString(300, u'x'));
+    QCOMPARE(FEdit->TextLength(), 256);
+    // With a selection there is room for what replaces it.
+    FEdit->SetSelStart(0);
+    FEdit->SetSelLength(2);
+    QTest::keyClicks(FEdit, QStringLiteral("yzw"));
+    QCOMPARE(FEdit->TextLength(), 256);
+    QVERIFY(FEdit->Lines.Text().startsWith("yzxx"));
+}
+
+void TestRichEdit::pasteIsCutAtMaxLengthAndUndoneInOneStep()
+{
+    FEdit->SetSelText(QByteArray(250, 'a'));
+    auto *mime = new QMimeData;
+    mime->setText(QString(20, u'b'));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    FEdit->paste();
+    QCOMPARE(FEdit->TextLength(), 256);
+    QCOMPARE(FEdit->Lines.Text(), QByteArray(250, 'a') + QByteArray(6, 'b') + "\r\n");
+    FEdit->undo();
+    QCOMPARE(FEdit->Lines.Text(), QByteArray(250, 'a') + "\r\n");
+}
+
+void TestRichEdit::selTextIsCutAtMaxLength()
+{
+    FEdit->SetSelText(QByteArray(255, 'a'));
+    FEdit->SetSelText("\xB6" "5");
+    QCOMPARE(FEdit->Lines.Text(), QByteArray(255, 'a') + "\xB6\r\n");
+    FEdit->SetSelText("c");
+    QCOMPARE(FEdit->TextLength(), 256);
+}
+
+void TestRichEdit::inputMethodCommitIsCutAtMaxLength()
+{
+    FEdit->SetSelText(QByteArray(254, 'a'));
+    QInputMethodEvent event;
+    event.setCommitString(QStringLiteral("Жжжж"));
+    QApplication::sendEvent(FEdit, &event);
+    QCOMPARE(FEdit->Lines.Text(), QByteArray(254, 'a') + "\xC6\xE6\r\n");
+}
+
+void TestRichEdit::foreignCharactersBecomeQuestionMarks_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("typed CJK") << QStringLiteral("a日b") << false << QByteArray("a?b\r\n");
+    QTest::newRow("typed euro and cyrillic kept") << QStringLiteral("€Ж") << false << QByteArray("\x88\xC6\r\n");
+    QTest::newRow("pasted emoji is one character") << QStringLiteral("a😀b") << true << QByteArray("a?b\r\n");
+    QTest::newRow("pasted CR LF is one line break") << QStringLiteral("a\r\nb") << true << QByteArray("a\r\nb\r\n");
+    QTest::newRow("pasted line separator") << (QStringLiteral("a") + QChar(QChar::LineSeparator) + u'b') << true
+                                           << QByteArray("a\r\nb\r\n");
+}
+
+void TestRichEdit::foreignCharactersBecomeQuestionMarks()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, paste);
+    QFETCH(QByteArray, text);
+    if (paste) {
+        auto *mime = new QMimeData;
+        mime->setText(input);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        FEdit->paste();
+    } else {
+        TypeText(FEdit, input);
+    }
+    QCOMPARE(FEdit->Lines.Text(), text);
+    // Caret positions and text positions agree: one position per character and
+    // per line break, which the text writes as CR LF (the last line's too).
+    QCOMPARE(FEdit->TextLength() + FEdit->Lines.Count() + 1, FEdit->Lines.Text().size());
+}
+
+void TestRichEdit::richPasteKeepsColourAndStylesAndFlattensLines()
+{
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<span style=\"color:#00ff00\">G</span><b>B</b><u>U</u>"
+                                 "<table><tr><td>x</td><td>y</td></tr></table>"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    FEdit->paste();
+    const QByteArray text = FEdit->Lines.Text();
+    QVERIFY2(text.startsWith("GBU\r\n"), text.constData());
+    QVERIFY(!text.contains(char(0xFC)) && !text.contains('?'));
+    FEdit->SetSelStart(1);
+    QCOMPARE(FEdit->SelAttributes.Color(), clLime);
+    FEdit->SetSelStart(2);
+    QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles(fsBold));
+    QCOMPARE(FEdit->SelAttributes.Color(), clRed); // no colour of its own: the typing colour
+    FEdit->SetSelStart(3);
+    QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles(fsUnderline));
+}
+
+void TestRichEdit::clearRestoresDefaultAttributes()
+{
+    FEdit->SelAttributes.SetColor(clYellow);
+    FEdit->SetSelText("abc");
+    QSignalSpy changes(FEdit, &TRichEdit::OnChange);
+    QSignalSpy moves(FEdit, &TRichEdit::OnSelectionChange);
+    FEdit->Clear();
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(FEdit->Lines.Count(), 0);
+    QCOMPARE(FEdit->SelAttributes.Color(), clRed);
+    QTest::keyClicks(FEdit, QStringLiteral("z"));
+    FEdit->SetSelStart(1);
+    QCOMPARE(FEdit->SelAttributes.Color(), clRed);
+    QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles());
+}
+
+QTEST_MAIN(TestRichEdit)
+#include "tst_RichEdit.moc"
