@@ -27,14 +27,18 @@ struct Piece
     bool IsBreak = false;
 };
 
-// Appends text, every kind of line end made a break and every character that
-// code page 1251 cannot hold made "?".
+// Appends text, every kind of line end made a break, NUL dropped and every
+// character that code page 1251 cannot hold made "?".
 void AppendLines(std::vector<Piece> &out, QStringView text, const QTextCharFormat &format)
 {
     qsizetype start = 0;
     const auto flush = [&](qsizetype end) {
-        if (end > start)
-            out.push_back({CodePage1251::Sanitize(text.sliced(start, end - start)), format, false});
+        if (end <= start)
+            return;
+        QString s = CodePage1251::Sanitize(text.sliced(start, end - start));
+        s.remove(QChar(0));
+        if (!s.isEmpty())
+            out.push_back({s, format, false});
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -155,9 +159,15 @@ void TRichEdit::TLines::SaveToFile(const QString &FileName) const
 {
     const QByteArray rtf = RtfWriter::Write(*FEdit->document());
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, and flushed before commit(): QSaveFile does not notice a
+    // write that fails while close() flushes its buffer, and would then put
+    // the cut file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(QStringLiteral("Cannot create file %1").arg(FileName));
-    // Without commit() the temporary file is dropped and the old file stays.
-    if (file.write(rtf) != rtf.size() || !file.commit())
+    if (file.write(rtf) != rtf.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        throw EStreamError(QStringLiteral("Failed to Save Stream"));
+    }
+    if (!file.commit())
         throw EStreamError(QStringLiteral("Failed to Save Stream"));
 }

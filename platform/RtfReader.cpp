@@ -26,6 +26,9 @@ enum class Destination { Body, Skip, FontTable, ColorTable };
 struct GroupState
 {
     Destination Dest = Destination::Body;
+    Destination BeforeStar = Destination::Body; // where \* came from, for \ud
+    bool Starred = false;    // \* seen, its destination word not yet
+    bool UprPending = false; // \upr seen: its first group is the ANSI copy
     int SkipCount = 1; // \ucN
     int Font = -1;     // -1: the default font
     bool Bold = false;
@@ -112,7 +115,16 @@ private:
                 ++FOverflow;
                 return;
             }
-            FStack.push_back(FState);
+            {
+                // \upr holds the same text twice; the copy in {\*\ud ...} is
+                // Unicode and the one read, the ANSI copy before it is skipped.
+                const bool ansiCopy = FState.UprPending;
+                FState.UprPending = false;
+                FStack.push_back(FState);
+                FState.Starred = false;
+                if (ansiCopy)
+                    FState.Dest = Destination::Skip;
+            }
             return;
         case Kind::GroupClose:
             FlushLead();
@@ -298,7 +310,11 @@ private:
             Char(U'-');
             return;
         case '*':
-            FState.Dest = Destination::Skip;
+            if (FState.Dest != Destination::Skip) {
+                FState.BeforeStar = FState.Dest;
+                FState.Starred = true;
+                FState.Dest = Destination::Skip;
+            }
             return;
         case '\r':
         case '\n':
@@ -311,8 +327,16 @@ private:
 
     void Word(std::string_view w, bool hasParam, int param)
     {
-        if (FState.Dest == Destination::Skip)
+        if (FState.Dest == Destination::Skip) {
+            if (FState.Starred && w == "ud")
+                FState.Dest = FState.BeforeStar;
+            FState.Starred = false;
             return;
+        }
+        if (w == "upr") {
+            FState.UprPending = true;
+            return;
+        }
         const bool on = !hasParam || param != 0;
 
         if (w == "fonttbl") {

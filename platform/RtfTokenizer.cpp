@@ -92,7 +92,8 @@ RtfTokenizer::Token RtfTokenizer::ReadControl()
             ++FPos;
             ++digits;
         }
-        if (digits == 0)
+        // A cut escape (the file ends or a non-hex character follows) is dropped.
+        if (digits < 2)
             return Make(Kind::End);
         Token t = Make(Kind::HexByte);
         t.Param = value;

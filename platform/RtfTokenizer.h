@@ -18,7 +18,7 @@ public:
         GroupClose,    // }
         ControlWord,   // \word or \wordN: Word, HasParam, Param
         ControlSymbol, // \ and one non-letter (not '): Param holds the byte
-        HexByte,       // \'hh: Param holds the byte
+        HexByte,       // \'hh: Param holds the byte (fewer than 2 digits: dropped)
         Text,          // bytes without { } \ CR LF: Data
         Binary,        // the bytes of \binN: Data (cut at the end of input)
     };
