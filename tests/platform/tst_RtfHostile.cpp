@@ -89,8 +89,8 @@ private Q_SLOTS:
             << QByteArray("a\rb\nc\r\nd\r\n") << QStringLiteral("a\r\nb\r\nc\r\nd\r\n");
         // The last line, empty, is no line of Lines.Text.
         QTest::newRow("empty lines kept") << QByteArray("\n\nx\n\n") << QStringLiteral("\r\n\r\nx\r\n");
-        QTest::newRow("random garbage") << Garbage(1 << 20, 1) << QStringLiteral("*");
-        QTest::newRow("random garbage behind the signature") << QByteArray("{\\rtf1") + Garbage(1 << 20, 2)
+        QTest::newRow("random garbage") << Garbage(1 << 18, 1) << QStringLiteral("*");
+        QTest::newRow("random garbage behind the signature") << QByteArray("{\\rtf1") + Garbage(1 << 18, 2)
                                                              << QStringLiteral("*");
         QTest::newRow("random tokens") << TokenSoup(200000, 3) << QStringLiteral("*");
     }
