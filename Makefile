@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench screenshots clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz screenshots clean
 
 all: build
 
@@ -25,6 +25,16 @@ test: build
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DLUMO_SANITIZE=ON
+
+# The RTF reader under libFuzzer (clang), for FUZZ_SECONDS; new inputs that
+# reach new code are kept in fuzz/corpus.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j$(JOBS)
+	mkdir -p fuzz/corpus
+	./build-fuzz/fuzz_rtf_reader -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/rtf.dict \
+	  -artifact_prefix=build-fuzz/ fuzz/corpus tests/platform/data
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)

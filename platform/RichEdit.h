@@ -33,6 +33,14 @@ public:
         QByteArray Text() const;
         // 0 for an empty field; a last line that is empty is not counted.
         int Count() const;
+        // Replaces the whole text and its attributes with the file's, in one
+        // change: RTF when the file begins with {\rtf, else plain text in the
+        // field's default format. Not cut at MaxLength. Raises EFOpenError or
+        // EStreamError, leaving the field as it was.
+        void LoadFromFile(const QString &FileName);
+        // Writes the text and its attributes as RTF; the file is replaced only
+        // once it is completely written. Raises EFCreateError or EStreamError.
+        void SaveToFile(const QString &FileName) const;
 
     private:
         friend class TRichEdit;

@@ -1,0 +1,343 @@
+#include "FieldDump.h"
+
+#include "platform/CodePage1251.h"
+#include "platform/Exceptions.h"
+#include "platform/RichEdit.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QString DataFile(const QString &name)
+{
+    return QStringLiteral(LUMO_TEST_DATA "/") + name;
+}
+
+// Types the runs of a DumpRuns description into the field, as the attribute
+// commands and typing would.
+void TypeRuns(TRichEdit &edit, const QString &runs)
+{
+    for (const QString &run : runs.split(QStringLiteral(" | "))) {
+        if (run == QStringLiteral("/n/")) {
+            edit.SetSelText("\r\n");
+            continue;
+        }
+        const QStringList parts = run.split(u'/');
+        QVERIFY(parts.size() == 3);
+        edit.SelAttributes.SetColor(TColor(parts[1].toUInt(nullptr, 16)));
+        edit.SelAttributes.SetStyle(TFontStyles::fromInt(parts[2].toInt()));
+        edit.SetSelText(CodePage1251::Encode(parts[0]));
+    }
+}
+
+QString FamilyAt(TRichEdit &edit, int position)
+{
+    QTextCursor c(edit.document());
+    c.setPosition(position);
+    return c.charFormat().fontFamilies().toStringList().value(0);
+}
+
+} // namespace
+
+// Loading and saving documents through the field: what a file written and
+// read back keeps, what files of other writers give, and how failures leave
+// the field and the files.
+class TestRichEditStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        FTemp = std::make_unique<QTemporaryDir>();
+        QVERIFY(FTemp->isValid());
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("runs");
+        const QStringList colors = {QStringLiteral("0000ff"), QStringLiteral("00ff00"), QStringLiteral("00ffff")};
+        const QStringList colorNames = {QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("yellow")};
+        const QList<int> modes = {0, 4, 12, 8};
+        const QStringList modeNames = {QStringLiteral("steady"), QStringLiteral("flash"), QStringLiteral("scroll up"),
+                                       QStringLiteral("scroll down")};
+        for (int c = 0; c < 3; ++c) {
+            for (int m = 0; m < 4; ++m) {
+                QTest::addRow("%s %s", qPrintable(colorNames[c]), qPrintable(modeNames[m]))
+                    << QStringLiteral("Ab/%1/%2").arg(colors[c]).arg(modes[m]);
+            }
+        }
+        QTest::newRow("bold") << QStringLiteral("a/0000ff/0 | b/0000ff/1 | c/0000ff/0");
+        QTest::newRow("italic") << QStringLiteral("i/00ff00/2");
+        QTest::newRow("bold italic underlined struck") << QStringLiteral("x/00ffff/15");
+        QTest::newRow("pause marker") << QStringLiteral("A/0000ff/0 | ¶5/00ff00/4 | B/0000ff/0");
+        QTest::newRow("Cyrillic")
+            << QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ/0000ff/0 | "
+                              "абвгдеёжзийклмнопрстуфхцчшщъыьэюя/00ff00/8");
+        QTest::newRow("line break") << QStringLiteral("ab/0000ff/0 | /n/ | cd/00ffff/4");
+        QTest::newRow("empty line at the end") << QStringLiteral("ab/0000ff/0 | /n/");
+        QTest::newRow("other colour") << QStringLiteral("x/123456/0 | y/000000/4");
+        QTest::newRow("symbols and RTF specials")
+            << QStringLiteral("€‰«»№—\t{}\\ ;/0000ff/0");
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, runs);
+        TRichEdit edit;
+        TypeRuns(edit, runs);
+        QCOMPARE(DumpRuns(edit), runs);
+        const QByteArray text = edit.Lines.Text();
+        const int length = edit.TextLength();
+
+        const QString path = FDir().filePath(QStringLiteral("round.rtf"));
+        edit.Lines.SaveToFile(path);
+        QVERIFY(ReadFile(path).startsWith("{\\rtf1\\ansi\\ansicpg1251"));
+
+        TRichEdit back;
+        back.Lines.LoadFromFile(path);
+        QCOMPARE(back.Lines.Text(), text);
+        QCOMPARE(back.TextLength(), length);
+        QCOMPARE(DumpRuns(back), runs);
+        QVERIFY(PositionsAgree(back));
+    }
+
+    void roundTripKeepsSizeAndFont()
+    {
+        TRichEdit edit;
+        TypeRuns(edit, QStringLiteral("ab/0000ff/0"));
+        edit.SelectAll();
+        edit.SelAttributes.SetSize(20);
+        const QString path = FDir().filePath(QStringLiteral("size.rtf"));
+        edit.Lines.SaveToFile(path);
+        TRichEdit back;
+        back.Lines.LoadFromFile(path);
+        back.SetSelStart(1);
+        QCOMPARE(back.SelAttributes.Size(), 20);
+        QCOMPARE(FamilyAt(back, 1), QString::fromLatin1(TRichEdit::DefaultFontName));
+    }
+
+    void loadsOtherWriters_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<int>("firstSize");
+        QTest::addColumn<QString>("firstFamily");
+
+        QTest::newRow("Windows rich-text control, ansicpg1251 and fcharset204")
+            << QStringLiteral("richedit-cp1251.rtf") << QStringLiteral("Привет мир¶5! Caf?ё\r\n2\r\n")
+            << QStringLiteral("Привет /0000ff/0 | мир/00ff00/4 | ¶5/00ffff/8 | !/0000ff/12 |  /0000ff/0 | "
+                              "Caf?/800000/1 | ё/800000/2 | /n/ | 2/00ff00/0")
+            << 15 << QStringLiteral("Courier New");
+        QTest::newRow("word processor, Unicode escapes and a large header")
+            << QStringLiteral("wordproc-unicode.rtf") << QStringLiteral("Привет мир¶5B“I”— link\t\?\?\?\?!\r\n")
+            << QStringLiteral("Привет /0000ff/0 | мир/00ff00/4 | ¶5/00ffff/12 | B/0000ff/1 | “I”— /0000ff/2 | "
+                              "link/ff0000/4 | \t/000000/0 | \?\?\?/auto/0 | ?!/0000ff/0")
+            << 11 << QStringLiteral("Calibri Cyr");
+        QTest::newRow("converter, raw 8-bit text and underline variants")
+            << QStringLiteral("converter-ansi.rtf") << QStringLiteral("Привет\r\nxyzabc\r\nbi\u00A0–•‘’{}\\\r\n")
+            << QStringLiteral("Привет/0000ff/0 | /n/ | xy/0000ff/12 | z/0000ff/0 | a/auto/0 | b/00ff00/4 | "
+                              "c/00ff00/0 | /n/ | bi/auto/3 | \u00A0–•‘’{}\\/auto/0")
+            << 12 << QStringLiteral("Helvetica");
+    }
+
+    void loadsOtherWriters()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(QString, runs);
+        QFETCH(int, firstSize);
+        QFETCH(QString, firstFamily);
+        TRichEdit edit;
+        edit.Lines.LoadFromFile(DataFile(file));
+        QCOMPARE(edit.Lines.Text(), CodePage1251::Encode(text));
+        QCOMPARE(DumpRuns(edit), runs);
+        QVERIFY(PositionsAgree(edit));
+        edit.SetSelStart(1);
+        QCOMPARE(edit.SelAttributes.Size(), firstSize);
+        QCOMPARE(FamilyAt(edit, 1), firstFamily);
+
+        // What was read survives our own save.
+        const QString path = FDir().filePath(QStringLiteral("again.rtf"));
+        edit.Lines.SaveToFile(path);
+        TRichEdit back;
+        back.Lines.LoadFromFile(path);
+        QCOMPARE(back.Lines.Text(), edit.Lines.Text());
+        QCOMPARE(DumpRuns(back), runs);
+    }
+
+    void plainTextLoadsAsTyped()
+    {
+        TRichEdit edit;
+        edit.Lines.LoadFromFile(WriteFile(FDir(), QStringLiteral("plain.txt"), "hello\n"));
+        QCOMPARE(DumpRuns(edit), QStringLiteral("hello/0000ff/0"));
+        edit.SetSelStart(1);
+        QCOMPARE(edit.SelAttributes.Size(), TRichEdit::DefaultPointSize);
+        QCOMPARE(FamilyAt(edit, 1), QString::fromLatin1(TRichEdit::DefaultFontName));
+    }
+
+    void loadReplacesTextInOneChange()
+    {
+        TRichEdit edit;
+        TypeRuns(edit, QStringLiteral("old text/00ff00/4"));
+        edit.SetSelStart(3);
+        QSignalSpy changes(&edit, &TRichEdit::OnChange);
+        QSignalSpy moves(&edit, &TRichEdit::OnSelectionChange);
+        edit.Lines.LoadFromFile(DataFile(QStringLiteral("richedit-cp1251.rtf")));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(edit.SelStart(), 0);
+        QVERIFY(edit.Lines.Text().startsWith(CodePage1251::Encode(u"Привет")));
+    }
+
+    void loadKeepsTextPastMaxLength()
+    {
+        const QByteArray line(1000, 'x');
+        TRichEdit edit;
+        edit.Lines.LoadFromFile(WriteFile(FDir(), QStringLiteral("long.rtf"), "{\\rtf1 " + line + "}"));
+        QCOMPARE(edit.TextLength(), 1000);
+        QCOMPARE(edit.Lines.Text(), line + "\r\n");
+        QCOMPARE(edit.MaxLength(), TRichEdit::DefaultMaxLength);
+    }
+
+    void loadFailsCleanly_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        const QString missing = QDir::tempPath() + QStringLiteral("/no-such-dir-lumo/x.rtf");
+        QTest::newRow("missing file") << missing << QStringLiteral("Cannot open file ") + missing;
+        // Opens, then every read fails with an I/O error.
+        QTest::newRow("unreadable stream") << QStringLiteral("/proc/self/mem")
+                                           << QStringLiteral("Failed to Load Stream");
+    }
+
+    void loadFailsCleanly()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        TRichEdit edit;
+        TypeRuns(edit, QStringLiteral("keep/00ff00/4"));
+        QSignalSpy changes(&edit, &TRichEdit::OnChange);
+        try {
+            edit.Lines.LoadFromFile(path);
+            QFAIL("no exception");
+        } catch (const EFOpenError &e) {
+            QCOMPARE(e.Message(), message);
+        } catch (const EStreamError &e) {
+            QCOMPARE(e.Message(), message);
+        }
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(DumpRuns(edit), QStringLiteral("keep/00ff00/4"));
+    }
+
+    void saveReplacesExistingFile()
+    {
+        const QString path = WriteFile(FDir(), QStringLiteral("doc.rtf"), QByteArray(5000, 'o'));
+        TRichEdit edit;
+        TypeRuns(edit, QStringLiteral("new/0000ff/0"));
+        edit.Lines.SaveToFile(path);
+        TRichEdit back;
+        back.Lines.LoadFromFile(path);
+        QCOMPARE(back.Lines.Text(), QByteArray("new\r\n"));
+        QCOMPARE(QDir(FDir().path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
+    }
+
+    void saveIntoPathUnderAFileFails()
+    {
+        const QString file = WriteFile(FDir(), QStringLiteral("plain"), "x");
+        const QString path = file + QStringLiteral("/doc.rtf");
+        TRichEdit edit;
+        TypeRuns(edit, QStringLiteral("a/0000ff/0"));
+        try {
+            edit.Lines.SaveToFile(path);
+            QFAIL("no exception");
+        } catch (const EFCreateError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path);
+        }
+        QCOMPARE(ReadFile(file), QByteArray("x"));
+    }
+
+    // A folder that refuses new files: read-only for a normal user; for root,
+    // whom permission bits do not stop, made immutable.
+    void saveIntoRefusingFolderKeepsOldFile()
+    {
+        const QString folder = FDir().filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/doc.rtf");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+        old.close();
+
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+                QSKIP("running as root where chattr +i is not allowed");
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto unlock = qScopeGuard([&] {
+            if (root)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+            else
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
+        TRichEdit edit;
+        TypeRuns(edit, QStringLiteral("new/0000ff/0"));
+        try {
+            edit.Lines.SaveToFile(path);
+            QFAIL("no exception");
+        } catch (const EFCreateError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path);
+        }
+        QCOMPARE(ReadFile(path), QByteArray("old content"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
+    }
+
+    // The write itself fails half-way (a file size limit stops it for root
+    // too): the old file must stay as it was.
+    void saveFailingMidWriteKeepsOldFile()
+    {
+        const QString path = WriteFile(FDir(), QStringLiteral("doc.rtf"), "old content");
+        TRichEdit edit;
+        TypeRuns(edit, QStringLiteral("new/0000ff/0"));
+
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+
+        try {
+            edit.Lines.SaveToFile(path);
+            QFAIL("no exception");
+        } catch (const EStreamError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Failed to Save Stream"));
+        }
+        QCOMPARE(ReadFile(path), QByteArray("old content"));
+        QCOMPARE(QDir(FDir().path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> FTemp;
+    QTemporaryDir &FDir() { return *FTemp; }
+};
+
+QTEST_MAIN(TestRichEditStream)
+#include "tst_RichEditStream.moc"
