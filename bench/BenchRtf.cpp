@@ -109,10 +109,8 @@ void BM_EncodeChars(benchmark::State &state)
     state.counters["board_bytes"] = double(size);
     state.counters["text_chars"] = edit.TextLength();
 }
-// Each placement of the caret makes the text widget find the caret's x in the
-// one long line, which costs time in proportion to the runs before it, so the
-// whole walk grows with the square of the length: kept to sizes that finish.
-BENCHMARK(BM_EncodeChars)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(20000)->Arg(40000);
+// The walk over the text should grow in proportion to its length.
+BENCHMARK(BM_EncodeChars)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 } // namespace
 

@@ -65,37 +65,41 @@ QByteArray AttrTxtToStr(TRichEdit &Edit)
     };
 
     QByteArray out;
-    TFontStyles prevStyle;
-    TColor prevColor;
-    readAt(kept.isEmpty() ? 1 : caretAfter[0], prevStyle, prevColor);
-    if (const int code = AttrCode(prevStyle, prevColor)) {
-        out.append(AttrSwitch);
-        out.append(char(code));
-    }
-
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const auto c = static_cast<unsigned char>(kept[i]);
-        const bool afterMarker = i > 0 && static_cast<unsigned char>(kept[i - 1]) == PauseMarker;
-        TFontStyles style;
-        TColor color;
-        readAt(caretAfter[size_t(i)], style, color);
-        if (!afterMarker) {
-            if (style != prevStyle || color != prevColor) {
-                if (const int code = AttrCode(style, color)) {
-                    out.append(AttrSwitch);
-                    out.append(char(code));
-                }
-            }
-            prevStyle = style;
-            prevColor = color;
+    out.reserve(kept.size() + 16);
+    // Every read moves the caret and is reported; the widget's caret follows once.
+    Edit.Walk([&] {
+        TFontStyles prevStyle;
+        TColor prevColor;
+        readAt(kept.isEmpty() ? 1 : caretAfter[0], prevStyle, prevColor);
+        if (const int code = AttrCode(prevStyle, prevColor)) {
+            out.append(AttrSwitch);
+            out.append(char(code));
         }
-        if (afterMarker)
-            out.append(char(StrToInt(QByteArray(1, char(c)))));
-        else if (c == PauseMarker)
-            out.append(PauseCode);
-        else
-            out.append(char(c));
-    }
+
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const auto c = static_cast<unsigned char>(kept[i]);
+            const bool afterMarker = i > 0 && static_cast<unsigned char>(kept[i - 1]) == PauseMarker;
+            TFontStyles style;
+            TColor color;
+            readAt(caretAfter[size_t(i)], style, color);
+            if (!afterMarker) {
+                if (style != prevStyle || color != prevColor) {
+                    if (const int code = AttrCode(style, color)) {
+                        out.append(AttrSwitch);
+                        out.append(char(code));
+                    }
+                }
+                prevStyle = style;
+                prevColor = color;
+            }
+            if (afterMarker)
+                out.append(char(StrToInt(QByteArray(1, char(c)))));
+            else if (c == PauseMarker)
+                out.append(PauseCode);
+            else
+                out.append(char(c));
+        }
+    });
 
     // A marker at the very end has no seconds: refuse it as a missing digit,
     // so the board never gets a pause code without its seconds byte.

@@ -113,7 +113,7 @@ QTextCharFormat TRichEdit::TTextAttributes::Format() const
 {
     if (FKind == Kind::Default)
         return FEdit->FDefaultFormat;
-    const QTextCursor c = FEdit->textCursor();
+    const QTextCursor c = FEdit->Cursor();
     if (c.hasSelection()) {
         QTextCursor first(FEdit->document());
         first.setPosition(c.selectionStart() + 1);
@@ -128,6 +128,7 @@ void TRichEdit::TTextAttributes::Merge(const QTextCharFormat &format)
         FEdit->FDefaultFormat.merge(format);
         return;
     }
+    FEdit->LeaveWalk();
     QTextCursor c = FEdit->textCursor();
     FEdit->Batch([&] {
         c.mergeCharFormat(format);
@@ -236,26 +237,70 @@ void TRichEdit::ResetFormats()
     setCurrentCharFormat(FDefaultFormat);
 }
 
+QTextCursor TRichEdit::Cursor() const
+{
+    return FWalking ? FWalk : textCursor();
+}
+
+void TRichEdit::BeginWalk()
+{
+    if (FWalkDepth++ > 0)
+        return;
+    FWalk = textCursor();
+    // Inside an edit block a cursor does not measure its x position on the
+    // laid-out line when it moves; nothing is edited while walking.
+    FWalk.beginEditBlock();
+    FWalking = true;
+}
+
+void TRichEdit::EndWalk()
+{
+    if (--FWalkDepth > 0)
+        return;
+    LeaveWalk();
+}
+
+void TRichEdit::LeaveWalk()
+{
+    if (!FWalking)
+        return;
+    FWalking = false;
+    const QTextCursor c = FWalk;
+    // Closing the block announces a change of contents although nothing changed.
+    FWalkClosing = true;
+    FWalk.endEditBlock();
+    FWalkClosing = false;
+    FWalk = QTextCursor();
+    setTextCursor(c); // already reported: CheckSelection finds no move
+}
+
 int TRichEdit::SelStart() const
 {
-    return textCursor().selectionStart();
+    return Cursor().selectionStart();
 }
 
 void TRichEdit::SetSelStart(int position)
 {
+    const int p = qBound(0, position, TextLength());
+    if (FWalking) {
+        FWalk.setPosition(p);
+        CheckSelection();
+        return;
+    }
     QTextCursor c = textCursor();
-    c.setPosition(qBound(0, position, TextLength()));
+    c.setPosition(p);
     setTextCursor(c);
 }
 
 int TRichEdit::SelLength() const
 {
-    const QTextCursor c = textCursor();
+    const QTextCursor c = Cursor();
     return c.selectionEnd() - c.selectionStart();
 }
 
 void TRichEdit::SetSelLength(int length)
 {
+    LeaveWalk();
     QTextCursor c = textCursor();
     const int start = c.selectionStart();
     c.setPosition(start);
@@ -265,13 +310,14 @@ void TRichEdit::SetSelLength(int length)
 
 QByteArray TRichEdit::SelText() const
 {
-    QString s = textCursor().selectedText();
+    QString s = Cursor().selectedText();
     s.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     return CodePage1251::Encode(s);
 }
 
 void TRichEdit::SetSelText(const QByteArray &text)
 {
+    LeaveWalk();
     QString s = Normalize(CodePage1251::Decode(text));
     s.truncate(qMax(0, Room()));
     QTextCursor c = textCursor();
@@ -293,6 +339,7 @@ int TRichEdit::Room() const
 
 void TRichEdit::Clear()
 {
+    LeaveWalk();
     Batch([&] {
         clear();
         ResetFormats();
@@ -301,11 +348,13 @@ void TRichEdit::Clear()
 
 void TRichEdit::SelectAll()
 {
+    LeaveWalk();
     selectAll();
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
+    LeaveWalk();
     // One line only: Enter inserts nothing, with any modifier.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
@@ -333,6 +382,7 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
 
 void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
 {
+    LeaveWalk();
     const QString commit = event->commitString();
     if (!commit.isEmpty()) {
         QString s = Normalize(commit);
@@ -353,6 +403,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!source || isReadOnly())
         return;
+    LeaveWalk();
     std::vector<Run> runs;
     const QString qtRich = QStringLiteral("application/x-qrichtext");
     if (acceptRichText() && source->hasFormat(qtRich))
@@ -387,6 +438,8 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
 
 void TRichEdit::TextChanged()
 {
+    if (FWalkClosing)
+        return;
     if (FBatch > 0) {
         FChangePending = true;
         return;
@@ -398,7 +451,7 @@ void TRichEdit::CheckSelection()
 {
     if (FBatch > 0)
         return;
-    const QTextCursor c = textCursor();
+    const QTextCursor c = Cursor();
     if (c.anchor() == FReportedAnchor && c.position() == FReportedPosition)
         return;
     FReportedAnchor = c.anchor();

@@ -122,6 +122,24 @@ public:
         Flush();
     }
 
+    // Runs work that moves the caret many times, as a walk reading every
+    // character's attributes does. Each move is reported as usual, but the
+    // widget's own caret follows only once, at the end (or at the first write
+    // that work makes): placing it costs time in proportion to the length of
+    // its line, which would make a walk over a long text quadratic.
+    template <typename Work>
+    void Walk(Work &&work)
+    {
+        BeginWalk();
+        try {
+            work();
+        } catch (...) {
+            EndWalk();
+            throw;
+        }
+        EndWalk();
+    }
+
 Q_SIGNALS:
     void OnChange();
     void OnSelectionChange();
@@ -132,6 +150,12 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // The caret and selection as the program sees them: the walk's during a walk.
+    QTextCursor Cursor() const;
+    void BeginWalk();
+    void EndWalk();
+    // Hands the walk's caret to the widget before anything else touches it.
+    void LeaveWalk();
     // Room left for an insertion that replaces the current selection.
     int Room() const;
     void ResetFormats();
@@ -145,4 +169,8 @@ private:
     bool FChangePending = false;
     int FReportedAnchor = 0;
     int FReportedPosition = 0;
+    int FWalkDepth = 0;
+    bool FWalking = false;
+    bool FWalkClosing = false;
+    QTextCursor FWalk;
 };

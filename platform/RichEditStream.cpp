@@ -130,6 +130,7 @@ void TRichEdit::TLines::LoadFromFile(const QString &FileName)
     const std::vector<Piece> pieces = data.startsWith("{\\rtf") ? FromRtf(data, defaults)
                                                                  : FromPlainText(data, defaults);
 
+    FEdit->LeaveWalk();
     FEdit->Batch([&] {
         QTextDocument *doc = FEdit->document();
         const bool undo = doc->isUndoRedoEnabled();

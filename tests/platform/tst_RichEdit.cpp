@@ -31,6 +31,8 @@ private Q_SLOTS:
     void notificationsAreSynchronousAndNotDoubled();
     void notificationOnSelectionCollapseWithoutCaretMove();
     void formattingSelectedTextRaisesChange();
+    void walkReportsEveryMoveAndPlacesTheWidgetCaretOnce();
+    void writeDuringWalkEndsIt();
 
     void enterInsertsNothing_data();
     void enterInsertsNothing();
@@ -278,6 +280,42 @@ void TestRichEdit::formattingSelectedTextRaisesChange()
     QCOMPARE(changes.count(), 0);
     FEdit->SelectAll();
     FEdit->SelAttributes.SetColor(clLime);
+    QCOMPARE(changes.count(), 1);
+}
+
+void TestRichEdit::walkReportsEveryMoveAndPlacesTheWidgetCaretOnce()
+{
+    QTest::keyClicks(FEdit, QStringLiteral("abcd"));
+    const int undoSteps = FEdit->document()->availableUndoSteps();
+    QSignalSpy changes(FEdit, &TRichEdit::OnChange);
+    QList<int> seen;
+    connect(FEdit, &TRichEdit::OnSelectionChange, this, [&] { seen.append(FEdit->SelStart()); });
+    int widgetCaretInside = -1;
+    FEdit->Walk([&] {
+        for (int k = 1; k <= 3; ++k)
+            FEdit->SetSelStart(k);
+        widgetCaretInside = FEdit->textCursor().position();
+    });
+    QCOMPARE(seen, (QList<int>{1, 2, 3}));
+    QCOMPARE(widgetCaretInside, 4);
+    QCOMPARE(FEdit->textCursor().position(), 3);
+    QCOMPARE(seen.size(), 3); // placing the widget's caret is no further move
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(FEdit->document()->availableUndoSteps(), undoSteps);
+}
+
+void TestRichEdit::writeDuringWalkEndsIt()
+{
+    FEdit->SetSelText("abcd");
+    QSignalSpy changes(FEdit, &TRichEdit::OnChange);
+    FEdit->Walk([&] {
+        FEdit->SetSelStart(1);
+        FEdit->SetSelText("X");
+        QCOMPARE(changes.count(), 1);
+        FEdit->SetSelStart(0);
+    });
+    QCOMPARE(FEdit->Lines.Text(), QByteArray("aXbcd\r\n"));
+    QCOMPARE(FEdit->textCursor().position(), 0);
     QCOMPARE(changes.count(), 1);
 }
 
