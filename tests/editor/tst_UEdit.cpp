@@ -4,6 +4,7 @@
 #include "editor/UEdit.h"
 #include "platform/Application.h"
 #include "platform/HelpEngine.h"
+#include "tests/platform/FakeHelp.h"
 
 #include <QFile>
 #include <QLabel>
@@ -14,15 +15,6 @@
 #include <QTextBrowser>
 
 #include <memory>
-
-class TFakeHelp : public THelpEngine
-{
-public:
-    TFakeHelp() { THelpEngine::Install(this); }
-    ~TFakeHelp() override { THelpEngine::Install(nullptr); }
-    void ShowTopic(const QString &helpFile, int topic) override { Requests.append({helpFile, topic}); }
-    QList<QPair<QString, int>> Requests;
-};
 
 class TEditFormTest : public QObject
 {

@@ -1,16 +1,8 @@
 #include "platform/Application.h"
 #include "platform/HelpEngine.h"
+#include "tests/platform/FakeHelp.h"
 
 #include <QTest>
-
-class TFakeHelp : public THelpEngine
-{
-public:
-    TFakeHelp() { THelpEngine::Install(this); }
-    ~TFakeHelp() override { THelpEngine::Install(nullptr); }
-    void ShowTopic(const QString &helpFile, int topic) override { Requests.append({helpFile, topic}); }
-    QList<QPair<QString, int>> Requests;
-};
 
 class THelpEngineTest : public QObject
 {
