@@ -24,21 +24,24 @@ private:
     std::shared_ptr<bool> WhileShown(const std::function<void()> &check)
     {
         auto closedByOk = std::make_shared<bool>(false);
-        auto tries = std::make_shared<int>(0);
-        auto step = std::make_shared<std::function<void()>>();
-        *step = [check, tries, step, closedByOk] {
+        auto *poll = new QTimer(this);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, this, [check, poll, closedByOk, tries = 0]() mutable {
             if (AboutForm && AboutForm->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
                 check();
                 QTest::mouseClick(AboutForm->OkBtn, Qt::LeftButton);
                 *closedByOk = !AboutForm->isVisible();
                 AboutForm->hide();
-            } else if (++*tries < 200) {
-                QTimer::singleShot(10, *step);
-            } else if (auto *modal = QApplication::activeModalWidget()) {
-                modal->close();
+            } else if (++tries >= 200) {
+                poll->stop();
+                poll->deleteLater();
+                if (auto *modal = QApplication::activeModalWidget())
+                    modal->close();
             }
-        };
-        QTimer::singleShot(0, *step);
+        });
+        poll->start();
         return closedByOk;
     }
 
