@@ -407,7 +407,9 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     std::vector<Run> runs;
     const QString qtRich = QStringLiteral("application/x-qrichtext");
     if (acceptRichText() && source->hasFormat(qtRich))
-        runs = RunsOf(QTextDocumentFragment::fromHtml(QString::fromUtf8(source->data(qtRich)), document()));
+        runs = RunsOf(QTextDocumentFragment::fromHtml(
+            QStringLiteral("<meta name=\"qrichtext\" content=\"1\" />") + QString::fromUtf8(source->data(qtRich)),
+            document()));
     else if (acceptRichText() && source->hasHtml())
         runs = RunsOf(QTextDocumentFragment::fromHtml(source->html(), document()));
     else if (source->hasText())
