@@ -124,10 +124,15 @@ void TEditForm::FormCreate(QObject *)
     LedBoard->SetColumns(126);
     LedBoard->SetRows(8);
     LedBoard->SetDotSize(3);
+    FitBoardPanel();
+}
+
+void TEditForm::FitBoardPanel()
+{
     // The panel's one-pixel lowered bevel frames the board; the panel stands
     // in the middle of the emulator strip.
-    BrdPanel->resize(LedBoard->width() + 2, LedBoard->height() + 2);
     LedBoard->move(1, 1);
+    BrdPanel->resize(LedBoard->width() + 2, LedBoard->height() + 2);
     BrdPanel->move((BPanel->width() - BrdPanel->width()) / 2, BrdPanel->y());
 }
 
@@ -153,17 +158,142 @@ QByteArray TEditForm::AttrTxtToStr()
     return ::AttrTxtToStr(*Edit);
 }
 
-// Wired to their controls; their work comes with the attribute, document
-// and emulator commands.
+// Wired to their controls; their work comes with the document commands.
 void TEditForm::NewBtnClick(QObject *) {}
-void TEditForm::FlashBtnClick(QObject *) {}
-void TEditForm::EditSelectionChange(QObject *) {}
-void TEditForm::EditChange(QObject *) {}
-void TEditForm::ShowBtnClick(QObject *) {}
-void TEditForm::PortBtnClick(QObject *) {}
+
+void TEditForm::EditChange(QObject *)
+{
+    TextModified = true;
+    SaveBtn->setEnabled(true);
+    const bool hasText = Edit->Lines.Count() > 0;
+    ShowBtn->setEnabled(hasText);
+    MShow->SetEnabled(hasText);
+    PortBtn->setEnabled(hasText);
+    MPort->SetEnabled(hasText);
+    StatusBar->SetPanelText(3, QStringLiteral("Всего - ") + QString::number(Edit->Lines.Text().size()));
+}
 void TEditForm::MSaveClick(QObject *) {}
-void TEditForm::MPauseClick(QObject *) {}
 void TEditForm::MExitClick(QObject *) {}
-void TEditForm::UpDownSizeClick(QObject *) {}
-void TEditForm::StayBtnClick(QObject *) {}
-void TEditForm::ClearBtnClick(QObject *) {}
+
+namespace {
+
+const QByteArray PauseText = QByteArrayLiteral("\xB6" "5");
+
+void SetMode(TSpeedButton *button, TMenuItem *item, bool on)
+{
+    button->SetDown(on);
+    item->SetChecked(on);
+}
+
+} // namespace
+
+void TEditForm::FlashBtnClick(QObject *Sender)
+{
+    // Mode buttons: the click has already put the button down or up.
+    const auto mode = [this](TSpeedButton *button, TMenuItem *item, TFontStyles style) {
+        Edit->SelAttributes.SetStyle(button->Down() ? style : TFontStyles());
+        item->SetChecked(button->Down());
+    };
+    if (Sender == ScrollUpBtn)
+        mode(ScrollUpBtn, MScrollUp, fsUnderline | fsStrikeOut);
+    if (Sender == ScrollDownBtn)
+        mode(ScrollDownBtn, MScrollDown, fsStrikeOut);
+    if (Sender == FlashBtn)
+        mode(FlashBtn, MFlash, fsUnderline);
+    if (Sender == PauseBtn) {
+        // The marker goes in whole or not at all: a lone "¶" would be a pause
+        // without its seconds, which the encoder refuses.
+        const int room = Edit->MaxLength() - (Edit->TextLength() - Edit->SelLength());
+        if (room >= PauseText.size())
+            Edit->SetSelText(PauseText);
+        else
+            EditSelectionChange(Edit);
+    }
+    if (Sender == RedBtn)
+        Edit->SelAttributes.SetColor(clRed);
+    if (Sender == GreenBtn)
+        Edit->SelAttributes.SetColor(clLime);
+    if (Sender == YellowBtn)
+        Edit->SelAttributes.SetColor(clYellow);
+}
+
+void TEditForm::MPauseClick(QObject *Sender)
+{
+    const auto run = [this](TSpeedButton *button, bool down) {
+        button->SetDown(down);
+        FlashBtnClick(button);
+    };
+    if (Sender == MScrollUp)
+        run(ScrollUpBtn, !ScrollUpBtn->Down());
+    if (Sender == MScrollDown)
+        run(ScrollDownBtn, !ScrollDownBtn->Down());
+    if (Sender == MFlash)
+        run(FlashBtn, !FlashBtn->Down());
+    if (Sender == MPause)
+        run(PauseBtn, true);
+    if (Sender == MRed)
+        run(RedBtn, true);
+    if (Sender == MLime)
+        run(GreenBtn, true);
+    if (Sender == MYellow)
+        run(YellowBtn, true);
+}
+
+void TEditForm::EditSelectionChange(QObject *)
+{
+    StatusBar->SetPanelText(0, QStringLiteral("Обычный текст."));
+    StatusBar->SetPanelText(1, QStringLiteral("Символ - ") + QString::number(Edit->SelStart()));
+    StatusBar->SetPanelText(2, QStringLiteral("Выделено - ") + QString::number(Edit->SelLength()));
+    if (Edit->Lines.Count() > 0) {
+        SetMode(ScrollUpBtn, MScrollUp, Edit->SelAttributes.Style() == (fsUnderline | fsStrikeOut));
+        if (ScrollUpBtn->Down())
+            StatusBar->SetPanelText(0, QStringLiteral("Режим - скроллинг вверх."));
+        SetMode(ScrollDownBtn, MScrollDown, Edit->SelAttributes.Style() == TFontStyles(fsStrikeOut));
+        if (ScrollDownBtn->Down())
+            StatusBar->SetPanelText(0, QStringLiteral("Режим - скроллинг вниз."));
+        SetMode(FlashBtn, MFlash, Edit->SelAttributes.Style() == TFontStyles(fsUnderline));
+        if (FlashBtn->Down())
+            StatusBar->SetPanelText(0, QStringLiteral("Режим - мигание."));
+
+        const TColor color = Edit->SelAttributes.Color();
+        SetMode(RedBtn, MRed, color == clRed);
+        SetMode(GreenBtn, MLime, color == clLime);
+        SetMode(YellowBtn, MYellow, color == clYellow);
+
+        // Only the character before the caret, not the whole text: this runs
+        // once per character while the encoder walks the text.
+        const int p = Edit->SelStart();
+        SetMode(PauseBtn, MPause, p >= 1 && static_cast<unsigned char>(Edit->CharAt(p - 1)) == PauseMarker);
+    }
+    if (PauseBtn->Down())
+        StatusBar->SetPanelText(0, QStringLiteral("Режим - пауза."));
+}
+
+void TEditForm::ShowBtnClick(QObject *)
+{
+    UpDownSize->setEnabled(false);
+    const QByteArray s = AttrTxtToStr();
+    const QByteArray t = WinToDos(s);
+    LedBoard->ShowText(t);
+}
+
+void TEditForm::ClearBtnClick(QObject *)
+{
+    LedBoard->Reset();
+    UpDownSize->setEnabled(true);
+}
+
+void TEditForm::StayBtnClick(QObject *)
+{
+    LedBoard->FStopped = !StayBtn->Down();
+    StayBtn->SetHint(StayBtn->Down() ? QStringLiteral("Остановка строки") : QStringLiteral("Движение строки"));
+}
+
+void TEditForm::UpDownSizeClick(QObject *)
+{
+    LedBoard->SetColumns(std::uint16_t(UpDownSize->Position() * 6));
+    FitBoardPanel();
+}
+
+// No physical board is connected: the command is there and does nothing.
+void TEditForm::PortBtnClick(QObject *) {}

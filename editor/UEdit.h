@@ -73,6 +73,8 @@ protected:
 private:
     void WireHandlers();
     void ShowHelp();
+    // Frames the board in its panel and centres the panel in the strip.
+    void FitBoardPanel();
 
     QShortcut *FHelpKey = nullptr;
     bool FShown = false;

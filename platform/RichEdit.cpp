@@ -2,6 +2,7 @@
 
 #include "platform/CodePage1251.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -327,6 +328,17 @@ void TRichEdit::SetSelText(const QByteArray &text)
     });
 }
 
+char TRichEdit::CharAt(int Position) const
+{
+    if (Position < 0 || Position >= TextLength())
+        return 0;
+    const QChar c = document()->characterAt(Position);
+    if (c == QChar::ParagraphSeparator)
+        return '\n';
+    const int code = CodePage1251::FromUnicode(c.unicode());
+    return code < 0 ? CodePage1251::Substitute : char(code);
+}
+
 int TRichEdit::TextLength() const
 {
     return document()->characterCount() - 1;
@@ -350,6 +362,22 @@ void TRichEdit::SelectAll()
 {
     LeaveWalk();
     selectAll();
+}
+
+bool TRichEdit::event(QEvent *event)
+{
+    // The window's menu shortcuts come before the field's own keys, so that
+    // Ctrl+Y, which the field would take for redo, reaches its command.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        const auto actions = window()->findChildren<QAction *>();
+        for (const QAction *a : actions)
+            if (a->isEnabled() && a->shortcuts().contains(pressed)) {
+                event->ignore();
+                return true;
+            }
+    }
+    return QTextEdit::event(event);
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent *event)

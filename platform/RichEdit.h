@@ -92,6 +92,11 @@ public:
     // CR LF, LF and CR each become a line break.
     void SetSelText(const QByteArray &text);
 
+    // The character at a caret position (the one after the caret there) in
+    // code page 1251, a line break as '\n'; 0 outside the text. Reads only
+    // that character, so a look at every caret move stays cheap.
+    char CharAt(int Position) const;
+
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int maxLength) { FMaxLength = maxLength; }
     // Characters in the field, each line break counted as one.
@@ -145,6 +150,7 @@ Q_SIGNALS:
     void OnSelectionChange();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
