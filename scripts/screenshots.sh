@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes pictures of the main window and the About box in a real X server
-# (Xvfb) and saves them in docs/, with a sheet of the toolbar pictures.
+# Takes pictures of the main window (new, and with a coloured text running on
+# the board) and the About box in a real X server (Xvfb) and saves them in
+# docs/, with a sheet of the toolbar pictures.
 # Usage: scripts/screenshots.sh [build-dir]
 set -euo pipefail
 
@@ -14,4 +15,4 @@ mkdir -p docs
 # xvfb-run -s replaces its default screen option, so the screen is given here.
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$BUILD/bin/lumo_screenshots" docs
-ls -l docs/main-window.png docs/about.png docs/pictures.png
+ls -l docs/main-window.png docs/about.png docs/pictures.png docs/running-board.png

@@ -2,6 +2,7 @@
 // sheet of every toolbar picture, into the folder given as the argument.
 // Run under a real X server (scripts/screenshots.sh) to see what users see.
 
+#include "board/Board.h"
 #include "editor/UAbout.h"
 #include "editor/UEdit.h"
 #include "platform/Application.h"
@@ -68,6 +69,35 @@ QImage PictureSheet()
     return sheet;
 }
 
+// The main window with a coloured text running on the board, made as a
+// user makes it: typed, coloured and animated with the toolbar.
+QPixmap RunningBoard(TEditForm &form)
+{
+    const auto type = [&form](const QString &text) {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, form.Edit, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    };
+    form.show();
+    form.activateWindow();
+    QTest::qWaitForWindowExposed(&form, 5000);
+    form.GreenBtn->Click();
+    form.FlashBtn->Click();
+    type(QStringLiteral("Привет,"));
+    form.YellowBtn->Click();
+    form.FlashBtn->Click();
+    type(QStringLiteral(" мир! "));
+    form.RedBtn->Click();
+    form.ScrollUpBtn->Click();
+    type(QStringLiteral("LED "));
+    form.ShowBtn->Click();
+    // The second time the flashing green lights up, when the text has moved
+    // on and shows its beginning again at the right.
+    for (const bool lit : {true, false, true})
+        QTest::qWaitFor([lit] { return LedBoard->Blink() == lit; }, 2000);
+    QTest::qWait(150);
+    return Grab(&form);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,6 +113,7 @@ int main(int argc, char *argv[])
     ok = Grab(&aboutForm).save(out.filePath(QStringLiteral("about.png"))) && ok;
     aboutForm.hide();
     ok = PictureSheet().save(out.filePath(QStringLiteral("pictures.png"))) && ok;
+    ok = RunningBoard(editForm).save(out.filePath(QStringLiteral("running-board.png"))) && ok;
     std::printf("%s\n", ok ? "saved" : "could not save");
     return ok ? 0 : 1;
 }
