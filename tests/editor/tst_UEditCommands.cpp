@@ -314,16 +314,21 @@ private Q_SLOTS:
     void CaretBetweenMarkerAndDigit_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("steady marker") << "";
-        QTest::newRow("flashing marker") << "FlashBtn";
-        QTest::newRow("marker scrolling up") << "ScrollUpBtn";
-        QTest::newRow("marker scrolling down") << "ScrollDownBtn";
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("steady marker") << "" << QByteArray("A");
+        QTest::newRow("flashing marker") << "FlashBtn" << QByteArray("A");
+        QTest::newRow("marker scrolling up") << "ScrollUpBtn" << QByteArray("A");
+        QTest::newRow("marker scrolling down") << "ScrollDownBtn" << QByteArray("A");
+        // The character before the caret, not the byte at the caret's
+        // position in the text with its line breaks as CR LF.
+        QTest::newRow("after line breaks") << "" << QByteArray("A\r\nB\r\n");
     }
 
     void CaretBetweenMarkerAndDigit()
     {
         QFETCH(QString, mode);
-        Type(Edit(), QStringLiteral("A"));
+        QFETCH(QByteArray, before);
+        Edit()->SetSelText(before);
         if (!mode.isEmpty())
             Click(Button(mode)); // what is typed next gets the mode
         Click(F().PauseBtn);
