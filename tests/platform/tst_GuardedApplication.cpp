@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/GuardedApplication.h"
+#include "platform/RxTimer.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -39,6 +40,26 @@ private Q_SLOTS:
         QCOMPARE(faulty.Events, 2);
         QCOMPARE(dialogs.Boxes.size(), 2);
         QCOMPARE(dialogs.Boxes[0].Title, QStringLiteral("Бегущая строка"));
+        QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("'x' is not a valid integer value."));
+    }
+
+    // A step timer whose handler fails once: the error is shown and the
+    // worker, released although the handler never returned, times the
+    // following ticks.
+    void StepTimerGoesOnAfterItsHandlerFails()
+    {
+        TFakeDialogs dialogs;
+        TRxTimer timer;
+        int ticks = 0;
+        timer.SetInterval(5);
+        timer.SetOnTimer([&ticks](QObject *) {
+            if (++ticks == 1)
+                throw EConvertError(QStringLiteral("'x' is not a valid integer value"));
+        });
+        timer.SetEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 4, 5000);
+        timer.SetEnabled(false);
+        QCOMPARE(dialogs.Boxes.size(), 1);
         QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("'x' is not a valid integer value."));
     }
 };
