@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
-#include <map>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace WindowsCodePages {
 namespace {
@@ -37,57 +39,62 @@ const char *IconvName(int codePage)
     }
 }
 
+// The code pages decoded here, in a fixed order: a table's index.
+constexpr int CodePages[] = {437, 850, 866, 874, 932, 936, 949, 950, 1250, 1251, 1252,
+                             1253, 1254, 1255, 1256, 1257, 1258, 1361, 10000};
+constexpr std::size_t CodePageCount = std::size(CodePages);
+
+int IndexOf(int codePage)
+{
+    for (std::size_t i = 0; i < CodePageCount; ++i)
+        if (CodePages[i] == codePage)
+            return int(i);
+    return -1;
+}
+
+// One code page, complete: every byte, and for a double-byte code page every
+// lead and trail pair. Built once with a converter of its own, which is
+// closed when the table is done, and read-only from then on, so that any
+// thread may read documents.
 struct Table
 {
-    explicit Table(int codePage)
+    std::array<char32_t, 256> Chars{};
+    std::array<bool, 256> Lead{};
+    // (lead - 0x80) * 256 + trail, for the lead bytes of a double-byte code page.
+    std::vector<char32_t> Pairs;
+
+    char32_t Pair(unsigned char lead, unsigned char trail) const
     {
-        for (int b = 0; b < 0x80; ++b)
-            Chars[b] = char32_t(b);
-        if (codePage == 1251) {
-            for (int b = 0x80; b < 0x100; ++b) {
-                const char16_t u = CodePage1251::ToUnicode(static_cast<unsigned char>(b));
-                Chars[b] = u == 0xFFFD ? Unknown : u;
-            }
-            return;
-        }
-        Cd = iconv_open("UTF-32LE", IconvName(codePage));
-        if (Cd == reinterpret_cast<iconv_t>(-1)) {
-            Cd = nullptr;
-            return;
-        }
-        for (int b = 0x80; b < 0x100; ++b) {
-            char in = static_cast<char>(b);
-            int result = Convert(&in, 1);
-            if (result == -2) {
-                Lead[b] = true;
-                result = -1;
-            }
-            Chars[b] = result < 0 ? Unknown : char32_t(result);
-        }
+        return lead >= 0x80 && !Pairs.empty() ? Pairs[std::size_t(lead - 0x80) * 256 + trail] : Unknown;
     }
-    ~Table()
+};
+
+class Converter
+{
+public:
+    explicit Converter(const char *name) : FCd(iconv_open("UTF-32LE", name)) {}
+    ~Converter()
     {
-        if (Cd)
-            iconv_close(Cd);
+        if (Valid())
+            iconv_close(FCd);
     }
-    Table(const Table &) = delete;
-    Table &operator=(const Table &) = delete;
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+
+    bool Valid() const { return FCd != reinterpret_cast<iconv_t>(-1); }
 
     // The first character that the bytes give, -1 when they give none, -2
     // when they are the start of a longer sequence.
     int Convert(char *in, std::size_t inLeft)
     {
-        if (!Cd)
-            return -1;
         std::array<char, 32> out{};
         char *outPtr = out.data();
         std::size_t outLeft = out.size();
-        iconv(Cd, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t r = iconv(Cd, &in, &inLeft, &outPtr, &outLeft);
+        iconv(FCd, nullptr, nullptr, nullptr, nullptr);
+        const std::size_t r = iconv(FCd, &in, &inLeft, &outPtr, &outLeft);
         const int err = r == std::size_t(-1) ? errno : 0;
         // Converters that wait for combining marks give their character on flush.
-        iconv(Cd, nullptr, nullptr, &outPtr, &outLeft);
-        iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+        iconv(FCd, nullptr, nullptr, &outPtr, &outLeft);
         if (out.size() - outLeft >= 4) {
             const std::uint32_t cp
                 = std::uint32_t(static_cast<unsigned char>(out[0]))
@@ -99,20 +106,65 @@ struct Table
         return err == EINVAL ? -2 : -1;
     }
 
-    std::array<char32_t, 256> Chars{};
-    std::array<bool, 256> Lead{};
-    iconv_t Cd = nullptr;
+private:
+    iconv_t FCd;
 };
 
-Table &TableOf(int codePage)
+std::unique_ptr<const Table> Build(int codePage)
 {
-    static std::map<int, std::unique_ptr<Table>> tables;
-    if (!Supported(codePage))
-        codePage = Ansi;
-    auto &slot = tables[codePage];
-    if (!slot)
-        slot = std::make_unique<Table>(codePage);
-    return *slot;
+    auto t = std::make_unique<Table>();
+    for (int b = 0; b < 0x80; ++b)
+        t->Chars[b] = char32_t(b);
+    if (codePage == 1251) {
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char16_t u = CodePage1251::ToUnicode(static_cast<unsigned char>(b));
+            t->Chars[b] = u == 0xFFFD ? Unknown : u;
+        }
+        return t;
+    }
+    Converter cd(IconvName(codePage));
+    if (!cd.Valid()) {
+        for (int b = 0x80; b < 0x100; ++b)
+            t->Chars[b] = Unknown;
+        return t;
+    }
+    for (int b = 0x80; b < 0x100; ++b) {
+        char in = static_cast<char>(b);
+        int result = cd.Convert(&in, 1);
+        if (result == -2) {
+            t->Lead[b] = true;
+            result = -1;
+        }
+        t->Chars[b] = result < 0 ? Unknown : char32_t(result);
+    }
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        if (!t->Lead[lead])
+            continue;
+        if (t->Pairs.empty())
+            t->Pairs.assign(128 * 256, Unknown);
+        for (int trail = 0; trail < 0x100; ++trail) {
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const int r = cd.Convert(in, 2);
+            t->Pairs[std::size_t(lead - 0x80) * 256 + std::size_t(trail)] = r < 0 ? Unknown : char32_t(r);
+        }
+    }
+    return t;
+}
+
+const Table &TableOf(int codePage)
+{
+    struct Slot
+    {
+        std::once_flag Once;
+        std::unique_ptr<const Table> Built;
+    };
+    static std::array<Slot, CodePageCount> tables;
+    int i = IndexOf(codePage);
+    if (i < 0)
+        i = IndexOf(Ansi);
+    Slot &slot = tables[std::size_t(i)];
+    std::call_once(slot.Once, [&slot, i] { slot.Built = Build(CodePages[i]); });
+    return *slot.Built;
 }
 
 } // namespace
@@ -144,7 +196,7 @@ int OfCharset(int charset)
 
 bool Supported(int codePage)
 {
-    return codePage == 1251 || IconvName(codePage) != nullptr;
+    return IndexOf(codePage) >= 0;
 }
 
 char32_t Decode(int codePage, unsigned char byte, bool &isLead)
@@ -156,10 +208,7 @@ char32_t Decode(int codePage, unsigned char byte, bool &isLead)
 
 char32_t DecodePair(int codePage, unsigned char lead, unsigned char trail)
 {
-    Table &t = TableOf(codePage);
-    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    const int r = t.Convert(in, 2);
-    return r < 0 ? Unknown : char32_t(r);
+    return TableOf(codePage).Pair(lead, trail);
 }
 
 } // namespace WindowsCodePages

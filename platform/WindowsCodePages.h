@@ -2,7 +2,8 @@
 
 // Decoding of the Windows code pages that RTF documents name through
 // \ansicpgN, \cpgN and \fcharsetN. Code page 1251 comes from our own table;
-// the others are built once from the C library's converters.
+// each of the others is built in full from the C library's converter the
+// first time it is needed, and only read after that: safe from any thread.
 namespace WindowsCodePages {
 
 inline constexpr int Ansi = 1252;

@@ -3,6 +3,10 @@
 
 #include <QTest>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 // The decoding layer alone: which characters and breaks come out of RTF from
 // various writers, before the field limits them to its code page.
 class TestRtfReader : public QObject
@@ -144,6 +148,39 @@ private Q_SLOTS:
         QFETCH(QByteArray, rtf);
         QFETCH(QString, text);
         QCOMPARE(TextOf(rtf), text);
+    }
+
+    // Documents in several code pages read at once on several threads, each
+    // code page's table built while the others read: every thread reads what
+    // one thread alone reads.
+    void readsOnSeveralThreadsAtOnce()
+    {
+        const QList<QByteArray> docs = {
+            "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'93\\'fa\\'96\\'7b\\'b1}",
+            "{\\rtf1\\ansi\\ansicpg936 \\'c4\\'e3\\'ba\\'c3}",
+            "{\\rtf1\\ansi\\ansicpg949 \\'c7\\'d1\\'b1\\'db}",
+            "{\\rtf1\\ansi\\ansicpg950 \\'a4\\'a4\\'a4\\'e5}",
+            "{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2\\'e3}",
+            "{\\rtf1\\ansi\\ansicpg1250 \\'8a\\'e8}",
+        };
+        constexpr int Threads = 6;
+        std::vector<std::vector<QString>> seen(Threads);
+        std::vector<std::thread> threads;
+        std::latch start(Threads);
+        for (int t = 0; t < Threads; ++t)
+            threads.emplace_back([&docs, &seen, &start, t] {
+                start.arrive_and_wait();
+                for (int round = 0; round < 200; ++round)
+                    for (qsizetype d = 0; d < docs.size(); ++d)
+                        seen[size_t(t)].push_back(TextOf(docs[(d + t) % docs.size()]));
+            });
+        for (std::thread &t : threads)
+            t.join();
+        QCOMPARE(TextOf(docs[0]), QStringLiteral("あ日本ｱ"));
+        QCOMPARE(TextOf(docs[1]), QStringLiteral("你好"));
+        for (int t = 0; t < Threads; ++t)
+            for (qsizetype i = 0; i < qsizetype(seen[size_t(t)].size()); ++i)
+                QCOMPARE(seen[size_t(t)][size_t(i)], TextOf(docs[(i % docs.size() + t) % docs.size()]));
     }
 
     void decodesFormats()
