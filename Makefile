@@ -26,15 +26,20 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DLUMO_SANITIZE=ON
 
-# The RTF reader under libFuzzer (clang), for FUZZ_SECONDS; new inputs that
-# reach new code are kept in fuzz/corpus.
+# A libFuzzer target (FUZZ_TARGET: rtf_reader or whole_path) for FUZZ_SECONDS,
+# built with clang in build-fuzz. It starts from its corpus in fuzz/ and the
+# test documents; what it finds goes to a scratch folder, and only the inputs
+# that reach new code are merged into the corpus.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGET ?= rtf_reader
+FUZZ_CORPUS = fuzz/corpus$(if $(filter whole_path,$(FUZZ_TARGET)),-whole-path)
 fuzz: deps
-	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j$(JOBS)
-	mkdir -p fuzz/corpus
-	./build-fuzz/fuzz_rtf_reader -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/rtf.dict \
-	  -artifact_prefix=build-fuzz/ fuzz/corpus tests/platform/data
+	cmake -S . -B build-fuzz -DLUMO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j$(JOBS) --target fuzz_$(FUZZ_TARGET)
+	mkdir -p $(FUZZ_CORPUS) build-fuzz/new-$(FUZZ_TARGET)
+	./build-fuzz/bin/fuzz_$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/rtf.dict \
+	  -artifact_prefix=build-fuzz/ build-fuzz/new-$(FUZZ_TARGET) $(FUZZ_CORPUS) tests/platform/data
+	./build-fuzz/bin/fuzz_$(FUZZ_TARGET) -merge=1 -max_len=4096 $(FUZZ_CORPUS) build-fuzz/new-$(FUZZ_TARGET)
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)

@@ -2,6 +2,8 @@
 #include "board/BoardSimulator.h"
 #include "platform/RxTimer.h"
 
+#include <QDir>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -290,18 +292,22 @@ void TestBoard::rowMask()
 
 void TestBoard::destroyedWhileRunning()
 {
-    // With the real timers: destruction stops them first, nothing ticks into
-    // a board that is gone.
+    // With the real timers: destruction stops them first and ends the step
+    // timer's thread, so nothing can tick into a board that is gone.
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const auto before = threads();
     auto *owner = new QWidget;
-    auto *board = new TBoard(owner);
+    QPointer<TBoard> board = new TBoard(owner);
     board->SetColumns(60);
     board->SetRows(8);
     board->SetDotSize(3);
-    QSignalSpy painted(board, &TBoard::Painted);
+    QSignalSpy painted(board.data(), &TBoard::Painted);
     board->ShowText("\x10\x01HELLO");
     QTRY_VERIFY_WITH_TIMEOUT(painted.count() >= 3, 5000);
+    QVERIFY(threads() > before);
     delete owner;
-    QTest::qWait(60);
+    QVERIFY(board.isNull());
+    QCOMPARE(threads(), before);
 }
 
 QTEST_MAIN(TestBoard)

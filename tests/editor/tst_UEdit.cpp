@@ -397,8 +397,8 @@ private Q_SLOTS:
     void AttrTxtToStrReadsTheField()
     {
         FForm->Edit->SetSelText(QByteArray("AB"));
-        QCOMPARE(FForm->AttrTxtToStr(), ::AttrTxtToStr(*FForm->Edit));
-        QVERIFY(FForm->AttrTxtToStr().endsWith("AB"));
+        // Red and steady, as the field types by default.
+        QCOMPARE(FForm->AttrTxtToStr(), QByteArray("\x10\x01" "AB"));
     }
 };
 

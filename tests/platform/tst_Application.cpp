@@ -36,7 +36,6 @@ private Q_SLOTS:
         QFETCH(QString, shown);
 
         TFakeDialogs dialogs;
-        bool after = false;
         Guarded([&] {
             switch (kind) {
             case 0: throw EConvertError(message);
@@ -45,9 +44,7 @@ private Q_SLOTS:
             default: throw 42;
             }
         });
-        after = true;
 
-        QVERIFY(after);
         QCOMPARE(dialogs.Boxes.size(), 1);
         QCOMPARE(dialogs.Boxes[0].Title, QStringLiteral("Бегущая строка"));
         QCOMPARE(dialogs.Boxes[0].Text, shown);
