@@ -85,7 +85,6 @@ std::vector<Run> RunsOf(const QTextDocumentFragment &fragment)
 
 } // namespace
 
-// ---------------------------------------------------------------- TLines
 
 QByteArray TRichEdit::TLines::Text() const
 {
@@ -108,7 +107,6 @@ int TRichEdit::TLines::Count() const
     return n;
 }
 
-// ------------------------------------------------------- TTextAttributes
 
 QTextCharFormat TRichEdit::TTextAttributes::Format() const
 {
@@ -195,7 +193,6 @@ void TRichEdit::TTextAttributes::SetSize(int points)
     Merge(f);
 }
 
-// ------------------------------------------------------------- TRichEdit
 
 TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent)
 {

@@ -36,10 +36,8 @@ private Q_SLOTS:
 
     void enterInsertsNothing_data();
     void enterInsertsNothing();
-    void typingStopsAtMaxLength();
-    void pasteIsCutAtMaxLengthAndUndoneInOneStep();
-    void selTextIsCutAtMaxLength();
-    void inputMethodCommitIsCutAtMaxLength();
+    void insertionIsCutAtMaxLength_data();
+    void insertionIsCutAtMaxLength();
     void foreignCharactersBecomeQuestionMarks_data();
     void foreignCharactersBecomeQuestionMarks();
     void richPasteKeepsColourAndStylesAndFlattensLines();
@@ -341,47 +339,69 @@ void TestRichEdit::enterInsertsNothing()
     QCOMPARE(FEdit->TextLength(), 2);
 }
 
-void TestRichEdit::typingStopsAtMaxLength()
+enum class TWay { Typing, Paste, SelText, InputMethod };
+Q_DECLARE_METATYPE(TWay)
+
+void TestRichEdit::insertionIsCutAtMaxLength_data()
 {
-    QTest::keyClicks(FEdit, QString(300, u'x'));
-    QCOMPARE(FEdit->TextLength(), 256);
-    // With a selection there is room for what replaces it.
-    FEdit->SetSelStart(0);
-    FEdit->SetSelLength(2);
-    QTest::keyClicks(FEdit, QStringLiteral("yzw"));
-    QCOMPARE(FEdit->TextLength(), 256);
-    QVERIFY(FEdit->Lines.Text().startsWith("yzxx"));
+    QTest::addColumn<TWay>("way");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("selected"); // from the start of the text
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray a254(254, 'a');
+    QTest::newRow("typing") << TWay::Typing << QByteArray() << 0 << QString(300, u'x') << QByteArray(256, 'x');
+    QTest::newRow("typing over a selection has its room")
+        << TWay::Typing << QByteArray(256, 'x') << 2 << QStringLiteral("yzw") << "yz" + QByteArray(254, 'x');
+    QTest::newRow("paste") << TWay::Paste << QByteArray(250, 'a') << 0 << QString(20, u'b')
+                           << QByteArray(250, 'a') + QByteArray(6, 'b');
+    QTest::newRow("SelText cuts a pause marker") << TWay::SelText << a254 + 'a' << 0 << QStringLiteral("¶5")
+                                                 << a254 + "a\xB6";
+    QTest::newRow("SelText into a full field") << TWay::SelText << QByteArray(256, 'a') << 0 << QStringLiteral("c")
+                                               << QByteArray(256, 'a');
+    QTest::newRow("input method") << TWay::InputMethod << a254 << 0 << QStringLiteral("Жжжж") << a254 + "\xC6\xE6";
 }
 
-void TestRichEdit::pasteIsCutAtMaxLengthAndUndoneInOneStep()
+void TestRichEdit::insertionIsCutAtMaxLength()
 {
-    FEdit->SetSelText(QByteArray(250, 'a'));
-    auto *mime = new QMimeData;
-    mime->setText(QString(20, u'b'));
-    QGuiApplication::clipboard()->setMimeData(mime);
-    FEdit->paste();
-    QCOMPARE(FEdit->TextLength(), 256);
-    QCOMPARE(FEdit->Lines.Text(), QByteArray(250, 'a') + QByteArray(6, 'b') + "\r\n");
-    FEdit->undo();
-    QCOMPARE(FEdit->Lines.Text(), QByteArray(250, 'a') + "\r\n");
-}
-
-void TestRichEdit::selTextIsCutAtMaxLength()
-{
-    FEdit->SetSelText(QByteArray(255, 'a'));
-    FEdit->SetSelText("\xB6" "5");
-    QCOMPARE(FEdit->Lines.Text(), QByteArray(255, 'a') + "\xB6\r\n");
-    FEdit->SetSelText("c");
-    QCOMPARE(FEdit->TextLength(), 256);
-}
-
-void TestRichEdit::inputMethodCommitIsCutAtMaxLength()
-{
-    FEdit->SetSelText(QByteArray(254, 'a'));
-    QInputMethodEvent event;
-    event.setCommitString(QStringLiteral("Жжжж"));
-    QApplication::sendEvent(FEdit, &event);
-    QCOMPARE(FEdit->Lines.Text(), QByteArray(254, 'a') + "\xC6\xE6\r\n");
+    QFETCH(TWay, way);
+    QFETCH(QByteArray, before);
+    QFETCH(int, selected);
+    QFETCH(QString, inserted);
+    QFETCH(QByteArray, after);
+    FEdit->SetSelText(before);
+    if (selected > 0) {
+        FEdit->SetSelStart(0);
+        FEdit->SetSelLength(selected);
+    }
+    switch (way) {
+    case TWay::Typing:
+        QTest::keyClicks(FEdit, inserted);
+        break;
+    case TWay::Paste: {
+        auto *mime = new QMimeData;
+        mime->setText(inserted);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        FEdit->paste();
+        break;
+    }
+    case TWay::SelText:
+        FEdit->SetSelText(CodePage1251::Encode(inserted));
+        break;
+    case TWay::InputMethod: {
+        QInputMethodEvent event;
+        event.setCommitString(inserted);
+        QApplication::sendEvent(FEdit, &event);
+        break;
+    }
+    }
+    QCOMPARE(FEdit->Lines.Text(), after + "\r\n");
+    QVERIFY(FEdit->TextLength() <= 256);
+    if (way == TWay::Paste) {
+        // One undo takes the whole cut paste back.
+        FEdit->undo();
+        QCOMPARE(FEdit->Lines.Text(), before + "\r\n");
+    }
 }
 
 void TestRichEdit::foreignCharactersBecomeQuestionMarks_data()
