@@ -37,9 +37,9 @@ fuzz: deps
 	cmake -S . -B build-fuzz -DLUMO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_$(FUZZ_TARGET)
 	mkdir -p $(FUZZ_CORPUS) build-fuzz/new-$(FUZZ_TARGET)
-	./build-fuzz/bin/fuzz_$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/rtf.dict \
-	  -artifact_prefix=build-fuzz/ build-fuzz/new-$(FUZZ_TARGET) $(FUZZ_CORPUS) tests/platform/data
-	./build-fuzz/bin/fuzz_$(FUZZ_TARGET) -merge=1 -max_len=4096 $(FUZZ_CORPUS) build-fuzz/new-$(FUZZ_TARGET)
+	LSAN_OPTIONS=suppressions=fuzz/lsan.supp ./build-fuzz/bin/fuzz_$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/rtf.dict \
+	  -artifact_prefix=build-fuzz/ build-fuzz/new-$(FUZZ_TARGET) $(FUZZ_CORPUS) fuzz/corpus tests/platform/data
+	LSAN_OPTIONS=suppressions=fuzz/lsan.supp ./build-fuzz/bin/fuzz_$(FUZZ_TARGET) -merge=1 -max_len=4096 $(FUZZ_CORPUS) build-fuzz/new-$(FUZZ_TARGET)
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
