@@ -12,10 +12,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of the text of an LED running-line board")
-# English first, then the same in Russian; CPack indents the lines and marks
+# The extended description (CPack puts the summary above it): English
+# first, then the same in Russian; CPack indents the lines and marks
 # the empty one as Debian's control format wants.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "editor of the text of an LED running-line board
-Type the line of a one-line LED dot-matrix board, give its characters a
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Type the line of a one-line LED dot-matrix board, give its characters a
 red, green or yellow colour and a mode (steady, flash, scroll up or down),
 insert pauses of whole seconds, keep the text in RTF files and watch it
 run on an emulated board at the board's own speed. The command-line tool

@@ -43,14 +43,19 @@ set -u
 QT_QPA_PLATFORM=xcb lumo >"$1/lumo.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 100); do
-  # The main window's title begins with the program's name.
-  if xwininfo -root -tree 2>/dev/null | grep -q '"Бегущая строка'; then
-    xwininfo -root -tree | grep '"Бегущая строка' | head -n1
-    geometry=$(xwininfo -root -tree | grep -m1 '"Бегущая строка' | grep -o '[0-9]*x[0-9]*+' | head -n1)
-    kill $pid; wait $pid 2>/dev/null
-    echo "window $geometry"
-    exit 0
-  fi
+  # The main window: titled after the program, mapped, and of a window's size
+  # (Qt's own 1 x 1 helper window bears the same name but is never shown).
+  for id in $(xwininfo -root -tree 2>/dev/null | grep '"Бегущая строка' | awk '{print $1}'); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    width=$(echo "$info" | awk '/Width:/ {print $2}')
+    height=$(echo "$info" | awk '/Height:/ {print $2}')
+    if echo "$info" | grep -q 'Map State: IsViewable' && [ "$width" -ge 200 ] && [ "$height" -ge 100 ]; then
+      echo "$info" | grep 'xwininfo: Window id'
+      echo "window ${width}x${height}, viewable"
+      kill $pid; wait $pid 2>/dev/null
+      exit 0
+    fi
+  done
   kill -0 $pid 2>/dev/null || { echo "lumo ended early"; cat "$1/lumo.log"; exit 1; }
   sleep 0.1
 done

@@ -36,7 +36,7 @@ dpkg-deb -f "$deb" Description | grep -q 'бегущая строка' || { echo
 
 # lintian refuses nothing as root but says so; its tags are what counts.
 status=0
-lintian --fail-on error --display-level '>=warning' --no-tag-display-limit "$deb" >"$tmp/lintian" 2>&1 || status=$?
+lintian --fail-on error --display-level '>=warning' --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 || status=$?
 grep -v 'running with root privileges' "$tmp/lintian" || true
 if [ $status -ne 0 ]; then
   echo "FAIL: lintian reports errors (status $status)"
