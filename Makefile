@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz screenshots clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz screenshots package package-check clean
 
 all: build
 
@@ -43,6 +43,15 @@ fuzz: deps
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)
+
+# The Debian package, built by CPack into $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs the package on this machine with apt, tries it, and removes it
+# again (needs root); not part of `make test`.
+package-check: package
+	bash scripts/check-package.sh $(BUILD)
 
 # Pictures of the forms in docs/, taken under Xvfb.
 screenshots: configure

@@ -200,6 +200,13 @@ void GifWriter::Finish()
     if (!FGif)
         throw EStreamError(QStringLiteral("Cannot write file %1: the file is closed").arg(FFileName));
     int error = 0;
+    // Viewers refuse a GIF without a picture; the old file stays.
+    if (FPrevious.isNull()) {
+        EGifCloseFile(FGif, &error);
+        FGif = nullptr;
+        FFile.cancelWriting();
+        throw EStreamError(QStringLiteral("Cannot write file %1: a GIF needs at least one frame").arg(FFileName));
+    }
     const int closed = EGifCloseFile(FGif, &error);
     FGif = nullptr;
     if (closed != GIF_OK || FWriteFailed) {

@@ -1,26 +1,41 @@
 // lumo-cli: the editor's board string encoder and board emulator for scripts,
 // without a window.
+#include "app/BoardInfo.h"
+#include "app/CliArguments.h"
 #include "app/GifWriter.h"
 #include "board/Board.h"
 #include "board/BoardSimulator.h"
+#include "editor/Decoder.h"
 #include "editor/Encoder.h"
 #include "platform/Exceptions.h"
 #include "platform/RichEdit.h"
+#include "platform/RtfWriter.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
-#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char Usage[] =
     "Usage: lumo-cli encode FILE [--raw]\n"
+    "       lumo-cli decode [--hex] FILE|- [-o OUT]\n"
+    "       lumo-cli info FILE [--json] [--columns N]\n"
     "       lumo-cli render FILE [--columns N] [--dot PIXELS] [--steps N]\n"
     "                            [--png DIR | --gif OUT | --text]\n"
     "       lumo-cli --help | --version\n"
@@ -29,13 +44,34 @@ const char Usage[] =
     "         prints its board string as upper-case hexadecimal bytes separated\n"
     "         by spaces, on one line; with --raw, the bytes themselves.\n"
     "\n"
+    "decode   turns a board string back into an RTF document with the same\n"
+    "         characters, colours and modes, pauses as \"\xC2\xB6N\"; encode gives\n"
+    "         the same board string for it. FILE holds the raw bytes, or with\n"
+    "         --hex the hexadecimal text that encode prints; - reads the standard\n"
+    "         input. The document goes to the standard output, or with -o to OUT,\n"
+    "         which is replaced only once it is completely written. Bytes that no\n"
+    "         encoder writes are listed with their offset (from 0), and nothing\n"
+    "         is written.\n"
+    "\n"
+    "info     prints what the board makes of FILE: its characters (line breaks\n"
+    "         left out, a pause marker counted as two), the length of its board\n"
+    "         string in bytes, the character cells on the board (a pause takes\n"
+    "         two), the seconds one pass of the text takes on the board's\n"
+    "         simulated clock (40 dot columns a second and the pauses; the text\n"
+    "         repeats without a gap), and every character that the board shows\n"
+    "         otherwise than typed, with its position (from 1) and what the board\n"
+    "         shows. --json prints the same as one JSON object; --columns N times\n"
+    "         the pass on a board of N dots across (default 126), which changes\n"
+    "         nothing but is there to be checked.\n"
+    "\n"
     "render   shows the board string of FILE on an emulated board of 8 rows, as\n"
     "         the editor's emulator does, and runs N steps of 25 ms on a simulated\n"
     "         clock, so the frames are the same on every machine. Frame k is the\n"
     "         picture that step k drew, before it moved the text.\n"
     "         --columns N   dots across, 1 to 1000 (default 126)\n"
     "         --dot PIXELS  pixels per dot, 1 to 50 (default 3)\n"
-    "         --steps N     steps to run, 0 to 99999 (default 240: 6 seconds)\n"
+    "         --steps N     steps to run, 0 to 99999 (default 240: 6 seconds);\n"
+    "                       1 or more with --gif, as a GIF needs a picture\n"
     "         --png DIR     writes frame k as DIR/frame-0000k.png (five digits);\n"
     "                       DIR is made if missing\n"
     "         --gif OUT     writes an animated GIF that loops for ever; GIF delays\n"
@@ -47,8 +83,10 @@ const char Usage[] =
     "         With no output option the frames are drawn and dropped, so that the\n"
     "         cost of a step can be timed.\n"
     "\n"
-    "Exit status: 0 done, 1 the file could not be read, encoded or written,\n"
-    "2 bad usage.\n";
+    "Exit status: 0 done, 1 the file could not be read, encoded, decoded or\n"
+    "written, 2 bad usage.\n";
+
+const char UsageHint[] = "Try \"lumo-cli --help\" for the commands and their options.\n";
 
 constexpr int DefaultColumns = 126;
 constexpr int BoardRows = 8;
@@ -79,73 +117,81 @@ QByteArray Hex(const QByteArray &bytes)
 // Qt's own notes (fonts, runtime folders) are no output of this tool.
 void Quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// Decimal digits only, within Low..High.
-std::optional<int> Number(const QString &text, int Low, int High)
-{
-    if (text.isEmpty() || text.size() > 9)
-        return std::nullopt;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    const int value = text.toInt();
-    if (value < Low || value > High)
-        return std::nullopt;
-    return value;
-}
+using TKind = TCliOption::TKind;
 
-std::optional<RenderOptions> ParseRender(const QStringList &args)
+const TCliCommand EncodeCommand{QStringLiteral("encode"), {{QStringLiteral("--raw")}}};
+const TCliCommand DecodeCommand{QStringLiteral("decode"),
+                                {{QStringLiteral("--hex")},
+                                 {QStringLiteral("-o"), TKind::Path, 0, 0, QStringLiteral("file name")}},
+                                QStringLiteral("a FILE, or - for the standard input"),
+                                true};
+const TCliCommand InfoCommand{QStringLiteral("info"),
+                              {{QStringLiteral("--json")},
+                               {QStringLiteral("--columns"), TKind::Number, 1, 1000}}};
+const TCliCommand RenderCommand{
+    QStringLiteral("render"),
+    {{QStringLiteral("--columns"), TKind::Number, 1, 1000},
+     {QStringLiteral("--dot"), TKind::Number, 1, 50},
+     {QStringLiteral("--steps"), TKind::Number, 0, 99999},
+     {QStringLiteral("--png"), TKind::Path, 0, 0, QStringLiteral("folder name"), QStringLiteral("output")},
+     {QStringLiteral("--gif"), TKind::Path, 0, 0, QStringLiteral("file name"), QStringLiteral("output")},
+     {QStringLiteral("--text"), TKind::Flag, 0, 0, {}, QStringLiteral("output")}}};
+
+RenderOptions RenderOptionsOf(const TCliArguments &args)
 {
     RenderOptions options;
-    bool haveFile = false, haveColumns = false, haveDot = false, haveSteps = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        auto number = [&](bool &seen, int &target, int Low, int High) {
-            if (seen || !hasValue)
-                return false;
-            const std::optional<int> value = Number(args[++i], Low, High);
-            if (!value)
-                return false;
-            seen = true;
-            target = *value;
-            return true;
-        };
-        auto output = [&](RenderOptions::Output kind, bool takesPath) {
-            if (options.Target != RenderOptions::Output::None)
-                return false;
-            options.Target = kind;
-            if (takesPath) {
-                if (!hasValue || args[i + 1].isEmpty())
-                    return false;
-                options.Path = args[++i];
-            }
-            return true;
-        };
-        bool ok;
-        if (a == QStringLiteral("--columns"))
-            ok = number(haveColumns, options.Columns, 1, 1000);
-        else if (a == QStringLiteral("--dot"))
-            ok = number(haveDot, options.DotSize, 1, 50);
-        else if (a == QStringLiteral("--steps"))
-            ok = number(haveSteps, options.Steps, 0, 99999);
-        else if (a == QStringLiteral("--png"))
-            ok = output(RenderOptions::Output::Png, true);
-        else if (a == QStringLiteral("--gif"))
-            ok = output(RenderOptions::Output::Gif, true);
-        else if (a == QStringLiteral("--text"))
-            ok = output(RenderOptions::Output::Text, false);
-        else if (a.startsWith(u'-') || a.isEmpty() || haveFile)
-            ok = false;
-        else {
-            options.File = a;
-            haveFile = ok = true;
-        }
-        if (!ok)
-            return std::nullopt;
+    options.File = args.File;
+    options.Columns = args.Number(QStringLiteral("--columns"), DefaultColumns);
+    options.DotSize = args.Number(QStringLiteral("--dot"), DefaultDotSize);
+    options.Steps = args.Number(QStringLiteral("--steps"), DefaultSteps);
+    if (args.Has(QStringLiteral("--png"))) {
+        options.Target = RenderOptions::Output::Png;
+        options.Path = args.Values.value(QStringLiteral("--png"));
+    } else if (args.Has(QStringLiteral("--gif"))) {
+        options.Target = RenderOptions::Output::Gif;
+        options.Path = args.Values.value(QStringLiteral("--gif"));
+        // A GIF without a picture is no image that viewers open.
+        if (options.Steps == 0)
+            throw TUsageError(NumberRule(QStringLiteral("--steps"), 1, 99999, QStringLiteral("0")) + QStringLiteral(" with --gif"));
+    } else if (args.Has(QStringLiteral("--text"))) {
+        options.Target = RenderOptions::Output::Text;
     }
-    if (!haveFile)
-        return std::nullopt;
     return options;
+}
+
+// Why the system refused to open a file, in its own words.
+QString OpenReason(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat st {};
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (folder)
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.errorString();
+}
+
+// "Cannot open file X" as the field reports it, with the system's reason.
+[[noreturn]] void ThrowOpenError(const QString &path, const QString &message)
+{
+    QString text = message;
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    throw EFOpenError(QStringLiteral("%1: %2").arg(text, OpenReason(path)));
+}
+
+void LoadDocument(TRichEdit &edit, const QString &file)
+{
+    try {
+        edit.Lines.LoadFromFile(file);
+    } catch (const EFOpenError &e) {
+        ThrowOpenError(file, e.Message());
+    }
 }
 
 int Fail(const Exception &e)
@@ -160,7 +206,7 @@ int Fail(const Exception &e)
 QByteArray BoardString(const QString &file)
 {
     TRichEdit edit;
-    edit.Lines.LoadFromFile(file);
+    LoadDocument(edit, file);
     return WinToDos(AttrTxtToStr(edit));
 }
 
@@ -263,6 +309,139 @@ int Render(const RenderOptions &options)
     }
 }
 
+QByteArray ReadInput(const QString &file)
+{
+    QFile in;
+    if (file == QStringLiteral("-")) {
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            throw EFOpenError(QStringLiteral("Cannot read the standard input"));
+    } else {
+        in.setFileName(file);
+        if (!in.open(QIODevice::ReadOnly))
+            ThrowOpenError(file, QStringLiteral("Cannot open file %1").arg(file));
+    }
+    QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        throw EStreamError(QStringLiteral("Cannot read file %1: %2").arg(file, in.errorString()));
+    return data;
+}
+
+// The text that encode prints: hexadecimal bytes between white space. Every
+// word must be whole bytes; a fault names its offset in the text.
+QByteArray FromHex(const QByteArray &text, const QString &file)
+{
+    QByteArray out;
+    QStringList faults;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (QChar::isSpace(uchar(text[i]))) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && !QChar::isSpace(uchar(text[i])))
+            ++i;
+        const QByteArray word = text.mid(start, i - start);
+        bool hex = word.size() % 2 == 0;
+        for (char c : word)
+            hex = hex && std::isxdigit(uchar(c));
+        if (hex)
+            out += QByteArray::fromHex(word);
+        else
+            faults << QStringLiteral("%1: offset %2: \"%3\" is no hexadecimal byte.")
+                          .arg(file)
+                          .arg(start)
+                          .arg(QString::fromLocal8Bit(word.left(20)));
+    }
+    if (!faults.isEmpty())
+        throw EConvertError(faults.join(u'\n'));
+    return out;
+}
+
+int Decode(const TCliArguments &args)
+{
+    try {
+        const QString name = args.File == QStringLiteral("-") ? QStringLiteral("(standard input)") : args.File;
+        QByteArray board = ReadInput(args.File);
+        if (args.Has(QStringLiteral("--hex")))
+            board = FromHex(board, name);
+        const TDecodedBoardString decoded = DecodeBoardString(board);
+        if (!decoded.Faults.empty()) {
+            QStringList lines;
+            for (const TBoardFault &f : decoded.Faults)
+                lines << QStringLiteral("%1: offset %2: %3.").arg(name).arg(f.Offset).arg(f.What);
+            throw EConvertError(lines.join(u'\n'));
+        }
+        TRichEdit edit;
+        StrToAttrTxt(edit, decoded.Runs);
+        if (args.Has(QStringLiteral("-o"))) {
+            edit.Lines.SaveToFile(args.Values.value(QStringLiteral("-o")));
+        } else {
+            Write(stdout, RtfWriter::Write(*edit.document()));
+            if (std::ferror(stdout))
+                throw EStreamError(QStringLiteral("Cannot write the standard output"));
+        }
+        return 0;
+    } catch (const Exception &e) {
+        return Fail(e);
+    }
+}
+
+int Info(const TCliArguments &args)
+{
+    try {
+        TRichEdit edit;
+        LoadDocument(edit, args.File);
+        const QByteArray text = edit.Lines.Text();
+        const QByteArray board = WinToDos(AttrTxtToStr(edit));
+        const TBoardInfo info = BoardInfo(text, board, args.Number(QStringLiteral("--columns"), DefaultColumns));
+        const double seconds = double(info.PassMilliseconds) / 1000.0;
+        QByteArray out;
+        if (args.Has(QStringLiteral("--json"))) {
+            QJsonArray unshown;
+            for (const TBoardInfo::TUnshown &u : info.Unshown)
+                unshown.append(QJsonObject{{QStringLiteral("position"), u.Position},
+                                           {QStringLiteral("typed"), u.Typed},
+                                           {QStringLiteral("shown"), u.Shown}});
+            const QJsonObject object{{QStringLiteral("characters"), info.Characters},
+                                     {QStringLiteral("bytes"), info.Bytes},
+                                     {QStringLiteral("cells"), info.Cells},
+                                     {QStringLiteral("pass_seconds"), seconds},
+                                     {QStringLiteral("not_shown_as_typed"), unshown}};
+            out = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+        } else {
+            QString lines = QStringLiteral("Characters: %1\n"
+                                           "Board string: %2 bytes\n"
+                                           "Cells on the board: %3\n"
+                                           "One pass: %4 s\n")
+                                .arg(info.Characters)
+                                .arg(info.Bytes)
+                                .arg(info.Cells)
+                                .arg(seconds, 0, 'f', 3);
+            if (info.Unshown.isEmpty()) {
+                lines += QStringLiteral("Every character shows as typed.\n");
+            } else {
+                lines += QStringLiteral("Not shown as typed:\n");
+                for (const TBoardInfo::TUnshown &u : info.Unshown)
+                    lines += QStringLiteral("  %1: \"%2\" shows as \"%3\"\n").arg(u.Position).arg(u.Typed, u.Shown);
+            }
+            out = lines.toLocal8Bit();
+        }
+        Write(stdout, out);
+        if (std::ferror(stdout))
+            throw EStreamError(QStringLiteral("Cannot write the standard output"));
+        return 0;
+    } catch (const Exception &e) {
+        return Fail(e);
+    }
+}
+
+int UsageFailure(const QString &message)
+{
+    Write(stderr, QStringLiteral("lumo-cli: %1\n").arg(message).toLocal8Bit() + UsageHint);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -274,7 +453,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
 
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args == QStringList{QStringLiteral("--help")} || args == QStringList{QStringLiteral("-h")}) {
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         Write(stdout, Usage);
         return 0;
     }
@@ -282,15 +461,25 @@ int main(int argc, char *argv[])
         Write(stdout, QByteArray("lumo-cli " LUMO_VERSION "\n"));
         return 0;
     }
-    const QString command = args.isEmpty() ? QString() : args.takeFirst();
-    if (command == QStringLiteral("encode")) {
-        const bool raw = args.removeAll(QStringLiteral("--raw")) > 0;
-        if (args.size() == 1 && !args[0].startsWith(u'-'))
-            return Encode(args[0], raw);
-    } else if (command == QStringLiteral("render")) {
-        if (const std::optional<RenderOptions> options = ParseRender(args))
-            return Render(*options);
+    const QString commands = QStringLiteral("the commands are encode, decode, info and render");
+    if (args.isEmpty())
+        return UsageFailure(QStringLiteral("no command given; ") + commands);
+    const QString command = args.takeFirst();
+    try {
+        if (command == EncodeCommand.Name) {
+            const TCliArguments parsed = ParseCliArguments(EncodeCommand, args);
+            return Encode(parsed.File, parsed.Has(QStringLiteral("--raw")));
+        }
+        if (command == DecodeCommand.Name)
+            return Decode(ParseCliArguments(DecodeCommand, args));
+        if (command == InfoCommand.Name)
+            return Info(ParseCliArguments(InfoCommand, args));
+        if (command == RenderCommand.Name)
+            return Render(RenderOptionsOf(ParseCliArguments(RenderCommand, args)));
+    } catch (const TUsageError &e) {
+        return UsageFailure(e.Message());
     }
-    Write(stderr, Usage);
-    return 2;
+    if (command == QStringLiteral("--version"))
+        return UsageFailure(QStringLiteral("--version takes nothing after it"));
+    return UsageFailure(QStringLiteral("unknown command \"%1\"; ").arg(command) + commands);
 }

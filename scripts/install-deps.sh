@@ -12,6 +12,12 @@ packages=(
   libbenchmark-dev
   libgif-dev
   clang libclang-rt-dev
+  # Installing and packaging: man pages from scdoc, the .deb (CPack runs
+  # dpkg-shlibdeps and file), and the checks of the desktop entry, the
+  # metainfo and the package.
+  scdoc dpkg-dev file desktop-file-utils appstream lintian
+  # make package-check: finds the window of the installed program under Xvfb.
+  x11-utils
 )
 
 missing=()

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -28,7 +31,7 @@ private:
         QByteArray Err;
     };
 
-    static Result Run(const QStringList &args)
+    static Result Run(const QStringList &args, const QByteArray &input = QByteArray())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,8 +39,13 @@ private:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // The system's reasons for a failed open in English, whatever the machine's language.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LUMO_CLI), args);
+        if (!input.isEmpty())
+            p.write(input);
+        p.closeWriteChannel();
         Result r;
         if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
             return r;
@@ -145,7 +153,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("missing file") << QByteArray() << QByteArray("Cannot open file %1.\n");
+        QTest::newRow("missing file") << QByteArray() << QByteArray("Cannot open file %1: No such file or directory.\n");
         QTest::newRow("pause without digit")
             << QByteArray("{\\rtf1 a\\'b6x}") << QByteArray("'x' is not a valid integer value.\n");
         QTest::newRow("two markers") << QByteArray("{\\rtf1 \\'b6\\'b6 5}")
@@ -168,19 +176,57 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(r.Err), QString::fromUtf8(message).replace(QStringLiteral("%1"), path));
     }
 
+    // A usage error is one line naming the argument and what it allows, then a
+    // hint to --help; nothing goes to the standard output.
+    static void CheckUsageError(const Result &r, const QByteArray &message)
+    {
+        QCOMPARE(r.Exit, 2);
+        QCOMPARE(r.Out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.Err), QStringLiteral("lumo-cli: %1\nTry \"lumo-cli --help\" for the commands and their options.\n")
+                                               .arg(QString::fromUtf8(message)));
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exit");
-        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("out"); // the start of the standard output, or the usage message
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QByteArray("lumo-cli 1.0.1.1\n");
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QByteArray("Usage: lumo-cli");
-        QTest::newRow("no arguments") << QStringList() << 2 << QByteArray();
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("show"), QStringLiteral("x")} << 2
-                                         << QByteArray();
-        QTest::newRow("encode without file") << QStringList{QStringLiteral("encode")} << 2 << QByteArray();
-        QTest::newRow("unknown option")
-            << QStringList{QStringLiteral("encode"), QStringLiteral("--hex")} << 2 << QByteArray();
+        QTest::newRow("help after a command") << QStringList{QStringLiteral("decode"), QStringLiteral("--help")} << 0
+                                              << QByteArray("Usage: lumo-cli");
+        QTest::newRow("no arguments") << QStringList() << 2
+                                      << QByteArray("no command given; the commands are encode, decode, info and render");
+        QTest::newRow("unknown command")
+            << QStringList{QStringLiteral("show"), QStringLiteral("x")} << 2
+            << QByteArray("unknown command \"show\"; the commands are encode, decode, info and render");
+        QTest::newRow("version with more") << QStringList{QStringLiteral("--version"), QStringLiteral("x")} << 2
+                                           << QByteArray("--version takes nothing after it");
+        QTest::newRow("encode without file") << QStringList{QStringLiteral("encode")} << 2
+                                             << QByteArray("encode needs a FILE");
+        QTest::newRow("encode, unknown option")
+            << QStringList{QStringLiteral("encode"), QStringLiteral("--hex")} << 2
+            << QByteArray("unknown option \"--hex\"; encode takes --raw");
+        QTest::newRow("encode, two files")
+            << QStringList{QStringLiteral("encode"), QStringLiteral("a.rtf"), QStringLiteral("b.rtf")} << 2
+            << QByteArray("encode takes one file, but \"b.rtf\" is a second one after \"a.rtf\"");
+        QTest::newRow("encode, raw twice")
+            << QStringList{QStringLiteral("encode"), QStringLiteral("--raw"), QStringLiteral("a.rtf"), QStringLiteral("--raw")}
+            << 2 << QByteArray("--raw is given twice; give it once");
+        QTest::newRow("decode without file") << QStringList{QStringLiteral("decode"), QStringLiteral("--hex")} << 2
+                                             << QByteArray("decode needs a FILE, or - for the standard input");
+        QTest::newRow("decode, -o without a name")
+            << QStringList{QStringLiteral("decode"), QStringLiteral("-"), QStringLiteral("-o")} << 2
+            << QByteArray("-o needs a value: a file name");
+        QTest::newRow("decode, -o followed by an option")
+            << QStringList{QStringLiteral("decode"), QStringLiteral("-"), QStringLiteral("-o"), QStringLiteral("--hex")}
+            << 2 << QByteArray("-o needs a file name, not the option \"--hex\"");
+        QTest::newRow("info, unknown option")
+            << QStringList{QStringLiteral("info"), QStringLiteral("a.rtf"), QStringLiteral("--xml")} << 2
+            << QByteArray("unknown option \"--xml\"; info takes --json, --columns");
+        QTest::newRow("info, columns abc")
+            << QStringList{QStringLiteral("info"), QStringLiteral("a.rtf"), QStringLiteral("--columns"), QStringLiteral("abc")}
+            << 2 << QByteArray("--columns must be a whole number from 1 to 1000, not \"abc\"");
     }
 
     void usage()
@@ -189,12 +235,13 @@ private Q_SLOTS:
         QFETCH(int, exit);
         QFETCH(QByteArray, out);
         const Result r = Run(args);
-        QCOMPARE(r.Exit, exit);
-        QVERIFY2(r.Out.startsWith(out), r.Out.constData());
-        if (exit == 2)
-            QVERIFY(r.Err.startsWith("Usage: lumo-cli encode FILE"));
-        else
+        if (exit == 2) {
+            CheckUsageError(r, out);
+        } else {
+            QCOMPARE(r.Exit, exit);
+            QVERIFY2(r.Out.startsWith(out), r.Out.constData());
             QCOMPARE(r.Err, QByteArray());
+        }
     }
 
     void rendersTextFrames_data()
@@ -350,7 +397,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("exit");
-        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("out"); // exit 0: the start of the output; exit 2: the message
         const QString text = QStringLiteral("--text");
         const QString columns = QStringLiteral("--columns");
         const QString dot = QStringLiteral("--dot");
@@ -366,27 +413,52 @@ private Q_SLOTS:
         QTest::newRow("options before the file") << QStringList{QStringLiteral("@first"), steps, QStringLiteral("1"),
                                                                   text}
                                                   << 0 << QByteArray("R...R.R...R.");
-        QTest::newRow("no file") << QStringList{text, QStringLiteral("@nofile")} << 2 << QByteArray();
-        QTest::newRow("two files") << QStringList{QStringLiteral("b.rtf")} << 2 << QByteArray();
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--fps"), QStringLiteral("40")} << 2
-                                        << QByteArray();
-        QTest::newRow("columns without a number") << QStringList{columns} << 2 << QByteArray();
-        QTest::newRow("columns 0") << QStringList{columns, QStringLiteral("0")} << 2 << QByteArray();
-        QTest::newRow("columns 1001") << QStringList{columns, QStringLiteral("1001")} << 2 << QByteArray();
-        QTest::newRow("columns not decimal") << QStringList{columns, QStringLiteral("0x10")} << 2 << QByteArray();
-        QTest::newRow("columns with a sign") << QStringList{columns, QStringLiteral("+12")} << 2 << QByteArray();
+        QTest::newRow("no file") << QStringList{text, QStringLiteral("@nofile")} << 2
+                                 << QByteArray("render needs a FILE");
+        QTest::newRow("two files") << QStringList{QStringLiteral("@first"), QStringLiteral("b.rtf")} << 2
+                                   << QByteArray("render takes one file, but \"b.rtf\" is a second one after \"@doc\"");
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--fps"), QStringLiteral("40")} << 2
+            << QByteArray("unknown option \"--fps\"; render takes --columns, --dot, --steps, --png, --gif, --text");
+        QTest::newRow("columns without a number") << QStringList{QStringLiteral("@first"), columns} << 2
+                                                  << QByteArray("--columns needs a value: a whole number from 1 to 1000");
+        QTest::newRow("columns 0") << QStringList{columns, QStringLiteral("0")} << 2
+                                   << QByteArray("--columns must be a whole number from 1 to 1000, not \"0\"");
+        QTest::newRow("columns 1001") << QStringList{columns, QStringLiteral("1001")} << 2
+                                      << QByteArray("--columns must be a whole number from 1 to 1000, not \"1001\"");
+        QTest::newRow("columns abc") << QStringList{columns, QStringLiteral("abc")} << 2
+                                     << QByteArray("--columns must be a whole number from 1 to 1000, not \"abc\"");
+        QTest::newRow("columns not decimal") << QStringList{columns, QStringLiteral("0x10")} << 2
+                                             << QByteArray("--columns must be a whole number from 1 to 1000, not \"0x10\"");
+        QTest::newRow("columns with a sign") << QStringList{columns, QStringLiteral("+12")} << 2
+                                             << QByteArray("--columns must be a whole number from 1 to 1000, not \"+12\"");
         QTest::newRow("columns twice") << QStringList{columns, QStringLiteral("12"), columns, QStringLiteral("12")}
-                                       << 2 << QByteArray();
-        QTest::newRow("dot 0") << QStringList{dot, QStringLiteral("0")} << 2 << QByteArray();
-        QTest::newRow("dot 51") << QStringList{dot, QStringLiteral("51")} << 2 << QByteArray();
-        QTest::newRow("negative steps") << QStringList{steps, QStringLiteral("-1")} << 2 << QByteArray();
-        QTest::newRow("steps 100000") << QStringList{steps, QStringLiteral("100000")} << 2 << QByteArray();
-        QTest::newRow("huge steps") << QStringList{steps, QStringLiteral("99999999999")} << 2 << QByteArray();
-        QTest::newRow("text and gif") << QStringList{text, gif, QStringLiteral("x.gif")} << 2 << QByteArray();
+                                       << 2 << QByteArray("--columns is given twice; give it once");
+        QTest::newRow("dot 0") << QStringList{dot, QStringLiteral("0")} << 2
+                               << QByteArray("--dot must be a whole number from 1 to 50, not \"0\"");
+        QTest::newRow("dot 51") << QStringList{dot, QStringLiteral("51")} << 2
+                                << QByteArray("--dot must be a whole number from 1 to 50, not \"51\"");
+        QTest::newRow("negative steps") << QStringList{steps, QStringLiteral("-1")} << 2
+                                        << QByteArray("--steps must be a whole number from 0 to 99999, not \"-1\"");
+        QTest::newRow("steps 100000") << QStringList{steps, QStringLiteral("100000")} << 2
+                                      << QByteArray("--steps must be a whole number from 0 to 99999, not \"100000\"");
+        QTest::newRow("huge steps") << QStringList{steps, QStringLiteral("99999999999")} << 2
+                                    << QByteArray("--steps must be a whole number from 0 to 99999, not \"99999999999\"");
+        QTest::newRow("steps without a value") << QStringList{QStringLiteral("@first"), steps} << 2
+                                               << QByteArray("--steps needs a value: a whole number from 0 to 99999");
+        QTest::newRow("steps 0 with gif")
+            << QStringList{steps, QStringLiteral("0"), gif, QStringLiteral("x.gif")} << 2
+            << QByteArray("--steps must be a whole number from 1 to 99999, not \"0\" with --gif");
+        QTest::newRow("text and gif") << QStringList{text, gif, QStringLiteral("x.gif")} << 2
+                                      << QByteArray("--text and --gif cannot be used together; choose one output");
+        QTest::newRow("png and gif") << QStringList{png, QStringLiteral("a"), gif, QStringLiteral("x.gif")} << 2
+                                     << QByteArray("--png and --gif cannot be used together; choose one output");
         QTest::newRow("png twice") << QStringList{png, QStringLiteral("a"), png, QStringLiteral("b")} << 2
-                                   << QByteArray();
-        QTest::newRow("png without folder") << QStringList{png} << 2 << QByteArray();
-        QTest::newRow("gif with an empty name") << QStringList{gif, QString()} << 2 << QByteArray();
+                                   << QByteArray("--png is given twice; give it once");
+        QTest::newRow("png without folder") << QStringList{QStringLiteral("@first"), png} << 2
+                                            << QByteArray("--png needs a value: a folder name");
+        QTest::newRow("gif with an empty name") << QStringList{gif, QString()} << 2
+                                                << QByteArray("--gif needs a file name, not an empty one");
     }
 
     void renderUsage()
@@ -404,18 +476,38 @@ private Q_SLOTS:
         else
             args << options << path;
         const Result r = Run(args);
-        QCOMPARE(r.Exit, exit);
-        QVERIFY2(r.Out.startsWith(out), r.Out.constData());
         if (exit == 2) {
-            QCOMPARE(r.Out, QByteArray());
-            QVERIFY(r.Err.startsWith("Usage: lumo-cli encode FILE"));
-            QVERIFY(r.Err.contains("lumo-cli render FILE"));
+            CheckUsageError(r, QByteArray(out).replace("@doc", path.toUtf8()));
         } else {
+            QCOMPARE(r.Exit, exit);
+            QVERIFY2(r.Out.startsWith(out), r.Out.constData());
             QCOMPARE(r.Err, QByteArray());
         }
         // Usage errors write nothing.
         QCOMPARE(QDir(FTemp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("line.rtf")});
+    }
+
+    // A GIF needs a picture: --steps 0 never replaces a good file with an empty one.
+    void gifKeepsGoodFileWithoutSteps()
+    {
+        const QString path = Document(QStringLiteral("H/0000ff/0"));
+        const QString gif = FTemp->filePath(QStringLiteral("board.gif"));
+        const QStringList good{QStringLiteral("render"), path, QStringLiteral("--columns"), QStringLiteral("6"),
+                               QStringLiteral("--gif"), gif};
+        QCOMPARE(Run(good + QStringList{QStringLiteral("--steps"), QStringLiteral("2")}).Exit, 0);
+        QFile file(gif);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(QImage(gif).width() == 18);
+
+        const Result r = Run(good + QStringList{QStringLiteral("--steps"), QStringLiteral("0")});
+        CheckUsageError(r, "--steps must be a whole number from 1 to 99999, not \"0\" with --gif");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(QDir(FTemp->path()).entryList(QDir::Files), QStringList({QStringLiteral("board.gif"),
+                                                                           QStringLiteral("line.rtf")}));
     }
 
     void renderErrors_data()
@@ -432,7 +524,7 @@ private Q_SLOTS:
         QTest::newRow("gif under a file") << QStringList{QStringLiteral("--gif"), QStringLiteral("%1/file/a.gif")}
                                           << QByteArray("Cannot create file %1/file/a.gif: Not a directory.\n");
         QTest::newRow("missing document") << QStringList{QStringLiteral("@missing"), QStringLiteral("--text")}
-                                          << QByteArray("Cannot open file %1/missing.rtf.\n");
+                                          << QByteArray("Cannot open file %1/missing.rtf: No such file or directory.\n");
     }
 
     void renderErrors()
@@ -459,6 +551,279 @@ private Q_SLOTS:
         QCOMPARE(QDir(FTemp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(QDir(FTemp->filePath(QStringLiteral("taken"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("frame-00001.png")});
+    }
+
+    // The system's reason follows the field's own message, for every command that reads a file.
+    void openErrorsGiveTheReason_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name"); // in the temporary folder: "texts" is a folder there
+        QTest::addColumn<QByteArray>("reason");
+        for (const QString command : {QStringLiteral("encode"), QStringLiteral("info"), QStringLiteral("render"),
+                                      QStringLiteral("decode")}) {
+            QTest::addRow("%s, folder", qPrintable(command)) << command << QStringLiteral("texts")
+                                                             << QByteArray("Is a directory");
+            QTest::addRow("%s, missing", qPrintable(command)) << command << QStringLiteral("none.rtf")
+                                                              << QByteArray("No such file or directory");
+        }
+    }
+
+    void openErrorsGiveTheReason()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, reason);
+        QVERIFY(QDir(FTemp->path()).mkdir(QStringLiteral("texts")));
+        const QString path = FTemp->filePath(name);
+        const Result r = Run({command, path});
+        QCOMPARE(r.Exit, 1);
+        QCOMPARE(r.Out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.Err), QStringLiteral("Cannot open file %1: %2.\n").arg(path, QString::fromUtf8(reason)));
+    }
+
+    // Board strings as encode writes them come back through decode unchanged.
+    void decodeRoundTrips_data()
+    {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::newRow("red AB") << QByteArray("10 01 41 42");
+        QTest::newRow("every attribute value")
+            << QByteArray("10 01 41 10 02 42 10 03 43 10 05 44 10 06 45 10 07 46 10 09 47 10 0A 48 10 0B 49 "
+                          "10 0D 4A 10 0E 4B 10 0F 4C");
+        QTest::newRow("pauses") << QByteArray("10 01 41 11 05 42 11 00 43 10 02 11 09 10 01 44");
+        QTest::newRow("pause first, digit after it") << QByteArray("10 03 11 01 32");
+        QTest::newRow("no leading switch") << QByteArray("41 10 01 42");
+        QTest::newRow("pause before any switch") << QByteArray("11 03 41 10 0E 42");
+        QByteArray letters("10 06");
+        for (int b = 0x80; b <= 0xAF; ++b)
+            letters += ' ' + QByteArray::number(b, 16).toUpper();
+        for (int b = 0xE0; b <= 0xEF; ++b)
+            letters += ' ' + QByteArray::number(b, 16).toUpper();
+        QTest::newRow("code page 866 letters") << letters + " B8";
+        QTest::newRow("symbols F0..FD") << QByteArray("10 0B F0 F2 F3 F4 F5 F6 F7 F8 F9 FA FC FD");
+        QTest::newRow("ASCII and look-alikes") << QByteArray("10 0D 20 21 22 27 2D 3F 7E 7F");
+    }
+
+    void decodeRoundTrips()
+    {
+        QFETCH(QByteArray, hex);
+        const QByteArray raw = QByteArray::fromHex(hex);
+        const QString hexFile = FTemp->filePath(QStringLiteral("board.hex"));
+        QFile f(hexFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(hex + '\n');
+        f.close();
+
+        // Hexadecimal text from a file into OUT; raw bytes from the standard input to the output.
+        const QString fromHex = FTemp->filePath(QStringLiteral("from-hex.rtf"));
+        Result r = Run({QStringLiteral("decode"), QStringLiteral("--hex"), hexFile, QStringLiteral("-o"), fromHex});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Exit, 0);
+        QCOMPARE(r.Out, QByteArray());
+        r = Run({QStringLiteral("decode"), QStringLiteral("-")}, raw);
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Exit, 0);
+        QVERIFY(r.Out.startsWith("{\\rtf1"));
+        const QString fromRaw = FTemp->filePath(QStringLiteral("from-raw.rtf"));
+        QFile out(fromRaw);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(r.Out);
+        out.close();
+
+        for (const QString &doc : {fromHex, fromRaw}) {
+            const Result encoded = Run({QStringLiteral("encode"), doc});
+            QCOMPARE(encoded.Exit, 0);
+            QCOMPARE(encoded.Out, hex + '\n');
+        }
+    }
+
+    // Codes that change nothing are dropped: the text stays, encode writes the shorter form.
+    void decodeDropsRedundantSwitches_data()
+    {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<QByteArray>("text"); // code page 1251, as the field holds it
+        QTest::addColumn<QByteArray>("shorter");
+        QTest::newRow("same colour twice") << QByteArray("10 01 41 10 01 42") << QByteArray("AB")
+                                           << QByteArray("10 01 41 42");
+        QTest::newRow("after a pause") << QByteArray("10 02 11 05 10 02 41") << QByteArray("\xB6" "5A")
+                                       << QByteArray("10 02 11 05 41");
+        QTest::newRow("two switches in a row") << QByteArray("10 05 10 0A 8F") << QByteArray("\xCF")
+                                               << QByteArray("10 0A 8F");
+        QTest::newRow("switch at the end") << QByteArray("10 03 41 10 01") << QByteArray("A")
+                                           << QByteArray("10 03 41");
+    }
+
+    void decodeDropsRedundantSwitches()
+    {
+        QFETCH(QByteArray, hex);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, shorter);
+        const QString doc = FTemp->filePath(QStringLiteral("doc.rtf"));
+        const Result r = Run({QStringLiteral("decode"), QStringLiteral("--hex"), QStringLiteral("-"),
+                              QStringLiteral("-o"), doc},
+                             hex);
+        QCOMPARE(r.Exit, 0);
+        TRichEdit opened;
+        opened.Lines.LoadFromFile(doc);
+        QCOMPARE(opened.Lines.Text(), text + "\r\n");
+        QCOMPARE(Run({QStringLiteral("encode"), doc}).Out, shorter + '\n');
+    }
+
+    // Bytes no encoder writes: each named with its offset, exit 1, nothing written.
+    void decodeRefusesMalformed_data()
+    {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<QByteArray>("faults"); // "%1" is the input's name
+        QTest::newRow("pause code at the end") << QByteArray("10 01 41 11")
+                                               << QByteArray("%1: offset 3: pause code 0x11 without its seconds (0 to 9).\n");
+        QTest::newRow("pause code before a letter")
+            << QByteArray("11 41") << QByteArray("%1: offset 0: pause code 0x11 without its seconds (0 to 9).\n");
+        QTest::newRow("ten seconds") << QByteArray("41 11 0A")
+                                     << QByteArray("%1: offset 1: pause code 0x11 without its seconds (0 to 9).\n"
+                                                   "%1: offset 2: byte 0x0A is no character, attribute code or pause code.\n");
+        QTest::newRow("attribute code at the end")
+            << QByteArray("41 10") << QByteArray("%1: offset 1: attribute code 0x10 without its value.\n");
+        QTest::newRow("attribute code before a letter")
+            << QByteArray("10 41") << QByteArray("%1: offset 0: attribute code 0x10 without its value.\n");
+        QTest::newRow("two attribute codes")
+            << QByteArray("10 10 41") << QByteArray("%1: offset 0: attribute code 0x10 without its value.\n"
+                                                    "%1: offset 1: attribute code 0x10 without its value.\n");
+        for (const char *value : {"00", "04", "08", "0C"})
+            QTest::addRow("attribute value %s", value)
+                << QByteArray("10 ") + value + " 41"
+                << QByteArray("%1: offset 1: unknown attribute value 0x") + value
+                       + " (the values are 1-3, 5-7, 9-11, 13-15).\n";
+        QTest::newRow("line break") << QByteArray("41 0D 0A")
+                                    << QByteArray("%1: offset 1: byte 0x0D is no character, attribute code or pause code.\n"
+                                                  "%1: offset 2: byte 0x0A is no character, attribute code or pause code.\n");
+        QTest::newRow("box drawing") << QByteArray("10 01 C5")
+                                     << QByteArray("%1: offset 2: byte 0xC5 is no character that the encoder writes.\n");
+    }
+
+    void decodeRefusesMalformed()
+    {
+        QFETCH(QByteArray, hex);
+        QFETCH(QByteArray, faults);
+        const QString input = FTemp->filePath(QStringLiteral("board.bin"));
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromHex(hex));
+        f.close();
+        const QString doc = FTemp->filePath(QStringLiteral("doc.rtf"));
+        QFile old(doc);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+
+        const Result r = Run({QStringLiteral("decode"), input, QStringLiteral("-o"), doc});
+        QCOMPARE(r.Exit, 1);
+        QCOMPARE(r.Out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.Err), QString::fromUtf8(faults).replace(QStringLiteral("%1"), input));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(FTemp->path()).entryList(QDir::Files), QStringList({QStringLiteral("board.bin"),
+                                                                           QStringLiteral("doc.rtf")}));
+        // Nor anything to the standard output.
+        const Result toOutput = Run({QStringLiteral("decode"), QStringLiteral("-")}, QByteArray::fromHex(hex));
+        QCOMPARE(toOutput.Exit, 1);
+        QCOMPARE(toOutput.Out, QByteArray());
+    }
+
+    void decodeRefusesBadHex_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("fault");
+        QTest::newRow("half a byte") << QByteArray("10 01 4") << QByteArray("offset 6: \"4\" is no hexadecimal byte.");
+        QTest::newRow("not hexadecimal") << QByteArray("10 zz\n") << QByteArray("offset 3: \"zz\" is no hexadecimal byte.");
+    }
+
+    void decodeRefusesBadHex()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, fault);
+        const Result r = Run({QStringLiteral("decode"), QStringLiteral("--hex"), QStringLiteral("-")}, text);
+        QCOMPARE(r.Exit, 1);
+        QCOMPARE(r.Out, QByteArray());
+        QCOMPARE(r.Err, "(standard input): " + fault + '\n');
+    }
+
+    // The time of one pass as the board's simulated clock gives it, against
+    // its sum: every cell is 6 dot columns at 40 a second, and a pause of s
+    // seconds holds the text s seconds at the step that brought it there, so
+    // it adds s seconds less that step's 25 ms (a pause of 0 adds nothing).
+    void infoReports_data()
+    {
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QList<int>>("pauses");
+        QTest::addColumn<QString>("unshown"); // "position typed shown; ..."
+        QTest::newRow("HELLO, 126 columns") << QStringLiteral("HELLO/0000ff/0") << 126 << 5 << 5 << QList<int>()
+                                            << QString();
+        QTest::newRow("one letter, 6 columns") << QStringLiteral("H/00ff00/4") << 6 << 1 << 1 << QList<int>()
+                                               << QString();
+        QTest::newRow("pause of 5, 30 columns")
+            << QStringLiteral("HELLO/0000ff/0 | ¶5/0000ff/0 | WORLD/00ff00/0") << 30 << 12 << 12 << QList<int>{5}
+            << QString();
+        QTest::newRow("pauses of 9 and 0, 1000 columns")
+            << QStringLiteral("A¶9/0000ff/0 | B¶0/00ffff/8") << 1000 << 6 << 6 << QList<int>{9, 0} << QString();
+        QTest::newRow("pause alone, 13 columns") << QStringLiteral("¶1/0000ff/0") << 13 << 2 << 2 << QList<int>{1}
+                                                 << QString();
+        QTest::newRow("symbols the board lacks")
+            << QStringLiteral("€«Ё»•—№/0000ff/0") << 126 << 7 << 7 << QList<int>()
+            << QStringLiteral("1 € ?; 2 « \"; 4 » \"; 5 • ∙; 6 — -");
+    }
+
+    void infoReports()
+    {
+        QFETCH(QString, runs);
+        QFETCH(int, columns);
+        QFETCH(int, characters);
+        QFETCH(int, cells);
+        QFETCH(QList<int>, pauses);
+        QFETCH(QString, unshown);
+        const QString path = Document(runs);
+        const QByteArray board = Run({QStringLiteral("encode"), path, QStringLiteral("--raw")}).Out;
+
+        const Result r = Run({QStringLiteral("info"), path, QStringLiteral("--json"), QStringLiteral("--columns"),
+                              QString::number(columns)});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Exit, 0);
+        QVERIFY(r.Out.endsWith("}\n"));
+        QCOMPARE(r.Out.count('\n'), 1);
+        QJsonParseError error;
+        const QJsonObject info = QJsonDocument::fromJson(r.Out, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(info.value(QStringLiteral("characters")).toInteger(-1), characters);
+        QCOMPARE(info.value(QStringLiteral("bytes")).toInteger(-1), board.size());
+        QCOMPARE(info.value(QStringLiteral("cells")).toInteger(-1), cells);
+        qint64 expected = qint64(cells) * 6 * 1000 / 40;
+        for (int seconds : pauses)
+            expected += seconds == 0 ? 0 : seconds * 1000 - 25;
+        QVERIFY(info.value(QStringLiteral("pass_seconds")).isDouble());
+        QCOMPARE(qRound64(info.value(QStringLiteral("pass_seconds")).toDouble() * 1000), expected);
+
+        QStringList listed;
+        for (const QJsonValue &u : info.value(QStringLiteral("not_shown_as_typed")).toArray())
+            listed << QStringLiteral("%1 %2 %3").arg(u[QStringLiteral("position")].toInt())
+                          .arg(u[QStringLiteral("typed")].toString(), u[QStringLiteral("shown")].toString());
+        QCOMPARE(listed.join(QStringLiteral("; ")), unshown);
+    }
+
+    void infoAsText()
+    {
+        const QString path = Document(QStringLiteral("A€/0000ff/0 | ¶2/00ff00/0"));
+        const Result r = Run({QStringLiteral("info"), path});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Exit, 0);
+        QCOMPARE(QString::fromUtf8(r.Out), QStringLiteral("Characters: 4\n"
+                                                          "Board string: 8 bytes\n"
+                                                          "Cells on the board: 4\n"
+                                                          "One pass: 2.575 s\n"
+                                                          "Not shown as typed:\n"
+                                                          "  2: \"€\" shows as \"?\"\n"));
+        const Result plain = Run({QStringLiteral("info"), Document(QStringLiteral("Ok/0000ff/0"), QStringLiteral("ok.rtf"))});
+        QVERIFY2(plain.Out.endsWith("One pass: 0.300 s\nEvery character shows as typed.\n"), plain.Out.constData());
     }
 
 private:

@@ -1,0 +1,146 @@
+#include "editor/Decoder.h"
+
+#include "editor/Encoder.h"
+#include "platform/RichEdit.h"
+
+#include <array>
+#include <limits>
+
+namespace {
+
+std::array<int, 256> MakeReverse()
+{
+    std::array<int, 256> reverse;
+    reverse.fill(-1);
+    // Bytes that stand for themselves first, so that "?" decodes to "?".
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        if (b == PauseMarker)
+            continue;
+        const auto to = static_cast<unsigned char>(WinToDos(QByteArray(1, char(b)))[0]);
+        if (to == b)
+            reverse[to] = b;
+    }
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        if (b == PauseMarker)
+            continue;
+        const auto to = static_cast<unsigned char>(WinToDos(QByteArray(1, char(b)))[0]);
+        if (reverse[to] < 0)
+            reverse[to] = b;
+    }
+    return reverse;
+}
+
+QString Hex(unsigned char b)
+{
+    return QStringLiteral("0x") + QString::number(b, 16).toUpper().rightJustified(2, u'0');
+}
+
+bool IsAttrCode(unsigned char code)
+{
+    return code >= 1 && code <= 15 && (code & 3) != 0;
+}
+
+} // namespace
+
+int DosToWinChar(unsigned char Board)
+{
+    static const std::array<int, 256> reverse = MakeReverse();
+    return reverse[Board];
+}
+
+char16_t BoardCharToUnicode(unsigned char Board)
+{
+    static constexpr char16_t High[16] = {u'Ё', u'ё', u'Є', u'є', u'Ї', u'ї', u'Ў', u'ў',
+                                          u'°', u'∙', u'·', u'√', u'№', u'¤', u'■', u'\u00A0'};
+    if (Board < 0x80)
+        return char16_t(Board);
+    if (Board <= 0xAF)
+        return char16_t(u'А' + (Board - 0x80));
+    if (Board == 0xB8)
+        return u'ё';
+    if (Board >= 0xE0 && Board <= 0xEF)
+        return char16_t(u'р' + (Board - 0xE0));
+    if (Board >= 0xF0)
+        return High[Board - 0xF0];
+    return u'\uFFFD';
+}
+
+TDecodedBoardString DecodeBoardString(QByteArrayView Board)
+{
+    TDecodedBoardString out;
+    int code = 0;
+    const auto append = [&](const QByteArray &text) {
+        if (out.Runs.empty() || out.Runs.back().Code != code)
+            out.Runs.push_back({code, {}});
+        out.Runs.back().Text += text;
+    };
+    const auto fault = [&](qsizetype offset, const QString &what) { out.Faults.push_back({offset, what}); };
+
+    for (qsizetype i = 0; i < Board.size(); ++i) {
+        const auto b = static_cast<unsigned char>(Board[i]);
+        const bool hasNext = i + 1 < Board.size();
+        const auto next = hasNext ? static_cast<unsigned char>(Board[i + 1]) : 0;
+        if (b == static_cast<unsigned char>(AttrSwitch)) {
+            // A value of 0x10 or more would itself be a character or a code.
+            if (!hasNext || next >= 0x10) {
+                fault(i, QStringLiteral("attribute code 0x10 without its value"));
+            } else if (!IsAttrCode(next)) {
+                fault(i + 1, QStringLiteral("unknown attribute value %1 (the values are 1-3, 5-7, 9-11, 13-15)")
+                                 .arg(Hex(next)));
+                ++i;
+            } else {
+                code = next;
+                ++i;
+            }
+        } else if (b == static_cast<unsigned char>(PauseCode)) {
+            if (!hasNext || next > 9) {
+                fault(i, QStringLiteral("pause code 0x11 without its seconds (0 to 9)"));
+            } else {
+                append(QByteArray(1, char(PauseMarker)) + char('0' + next));
+                ++i;
+            }
+        } else if (b < 0x20) {
+            fault(i, QStringLiteral("byte %1 is no character, attribute code or pause code").arg(Hex(b)));
+        } else if (const int win = DosToWinChar(b); win < 0) {
+            fault(i, QStringLiteral("byte %1 is no character that the encoder writes").arg(Hex(b)));
+        } else {
+            append(QByteArray(1, char(win)));
+        }
+    }
+    return out;
+}
+
+TColor CodeColor(int Code)
+{
+    switch (Code & 3) {
+    case 1: return clRed;
+    case 2: return clLime;
+    case 3: return clYellow;
+    default: return clBlack;
+    }
+}
+
+TFontStyles CodeStyle(int Code)
+{
+    switch (Code & 12) {
+    case 4: return fsUnderline;
+    case 8: return fsUnderline | fsStrikeOut;
+    case 12: return fsStrikeOut;
+    default: return {};
+    }
+}
+
+void StrToAttrTxt(TRichEdit &Edit, const std::vector<TBoardRun> &Runs)
+{
+    const int maxLength = Edit.MaxLength();
+    Edit.SetMaxLength(std::numeric_limits<int>::max());
+    Edit.Batch([&] {
+        Edit.Clear();
+        for (const TBoardRun &run : Runs) {
+            Edit.SelAttributes.SetColor(CodeColor(run.Code));
+            Edit.SelAttributes.SetStyle(CodeStyle(run.Code));
+            Edit.SetSelText(run.Text);
+        }
+    });
+    Edit.SetMaxLength(maxLength);
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the .deb with CPack into a temporary folder, checks its files,
+# fields and dependencies, and runs lintian on it: no error may be reported;
+# warnings are printed (each kept one is explained in the README).
+# Usage: check-deb.sh BUILD-DIR EXPECTED-LIST
+set -euo pipefail
+build=$1
+expected=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp" >"$tmp/cpack.log" 2>&1; then
+  cat "$tmp/cpack.log"
+  echo "FAIL: cpack"
+  exit 1
+fi
+deb=$(ls "$tmp"/*.deb)
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | LC_ALL=C sort >"$tmp/files"
+if ! diff -u "$expected" "$tmp/files"; then
+  echo "FAIL: the package's files differ from $expected (- expected, + packaged)"
+  exit 1
+fi
+
+for field in Package Version Section Maintainer Depends; do
+  value=$(dpkg-deb -f "$deb" "$field")
+  [ -n "$value" ] || { echo "FAIL: no $field"; exit 1; }
+  echo "$field: $value"
+done
+# Found by dpkg-shlibdeps in the binaries, not listed by hand.
+for lib in libqt6widgets6 libqt6svg6 libgif7 libstdc++6; do
+  dpkg-deb -f "$deb" Depends | grep -q "$lib" || { echo "FAIL: Depends lacks $lib"; exit 1; }
+done
+dpkg-deb -f "$deb" Description | grep -q 'бегущая строка' || { echo "FAIL: no Russian description"; exit 1; }
+
+# lintian refuses nothing as root but says so; its tags are what counts.
+status=0
+lintian --fail-on error --display-level '>=warning' --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 || status=$?
+grep -v 'running with root privileges' "$tmp/lintian" || true
+if [ $status -ne 0 ]; then
+  echo "FAIL: lintian reports errors (status $status)"
+  exit 1
+fi
+echo "lintian: no errors, $(grep -c '^W:' "$tmp/lintian" || true) warnings"
