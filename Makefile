@@ -10,8 +10,11 @@ all: build
 deps:
 	bash scripts/install-deps.sh
 
+# CI (CI=true) builds with warnings as errors.
+WERROR = $(if $(filter true,$(CI)),-DLUMO_WERROR=ON,-DLUMO_WERROR=OFF)
+
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
