@@ -36,7 +36,8 @@ public:
         // 0 for an empty field; a last line that is empty is not counted.
         int Count() const;
         // Replaces the whole text and its attributes with the file's, in one
-        // change: RTF when the file begins with {\rtf, else plain text in the
+        // change: RTF when the file begins with {\rtf (after a UTF-8 byte-order
+        // mark, if any), else plain text in the
         // field's default format. Not cut at MaxLength. Raises EFOpenError or
         // EStreamError, leaving the field as it was.
         void LoadFromFile(const QString &FileName);

@@ -134,12 +134,15 @@ void TRichEdit::TLines::LoadFromFile(const QString &FileName)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file %1").arg(FileName));
-    const QByteArray data = ReadAll(file);
+    QByteArray data = ReadAll(file);
     file.close();
 
+    // An RTF file re-saved by a text editor may have gained a UTF-8 byte-order mark.
+    const bool rtf = data.startsWith("{\\rtf") || data.startsWith("\xEF\xBB\xBF{\\rtf");
+    if (rtf && data.startsWith("\xEF"))
+        data.remove(0, 3);
     const QTextCharFormat defaults = FEdit->DefaultCharFormat();
-    const std::vector<Piece> pieces = data.startsWith("{\\rtf") ? FromRtf(data, defaults)
-                                                                 : FromPlainText(data, defaults);
+    const std::vector<Piece> pieces = rtf ? FromRtf(data, defaults) : FromPlainText(data, defaults);
 
     FEdit->LeaveWalk();
     FEdit->Rebuild([&] {
