@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <utility>
 #include <vector>
@@ -465,9 +466,21 @@ void TRichEdit::UpdateLayout()
         document()->setPageSize(QSizeF(0, 0));
         return;
     }
+    KeepGlyphs();
     // Makes QTextEdit give the document its page size again and lay it out.
     setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
     ensureCursorVisible();
+}
+
+// A laid-out line forgets its shaped glyphs unless told to keep them, and
+// then shapes the whole line again for every paint and every measure of the
+// caret: on a long line each of those costs as much as the layout itself.
+void TRichEdit::KeepGlyphs()
+{
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        if (QTextLayout *layout = b.layout(); layout && !layout->cacheEnabled())
+            layout->setCacheEnabled(true);
+    }
 }
 
 void TRichEdit::HoldLayout()
@@ -506,6 +519,7 @@ void TRichEdit::resizeEvent(QResizeEvent *event)
 
 void TRichEdit::TextChanged()
 {
+    KeepGlyphs();
     if (FWalkClosing)
         return;
     if (FBatch > 0) {

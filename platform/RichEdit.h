@@ -186,6 +186,7 @@ private:
     void Flush();
     void HoldLayout();
     void ReleaseLayout();
+    void KeepGlyphs();
     // Lays the text out while the field is seen and no rebuild runs; else
     // keeps it unlaid.
     void UpdateLayout();
