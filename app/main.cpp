@@ -4,6 +4,8 @@
 #include "platform/Application.h"
 #include "platform/GuardedApplication.h"
 
+#include <QFileInfo>
+
 int main(int argc, char *argv[])
 {
     TGuardedApplication app(argc, argv);
@@ -16,5 +18,8 @@ int main(int argc, char *argv[])
     TEditForm editForm;
     TAboutForm aboutForm(&editForm);
     editForm.show();
+    // lumo FILE opens FILE as Open does; an error is shown and the editor starts empty.
+    if (const QStringList args = QCoreApplication::arguments(); args.size() > 1)
+        Guarded([&] { editForm.OpenFile(QFileInfo(args.at(1)).absoluteFilePath()); });
     return app.exec();
 }

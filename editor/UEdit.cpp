@@ -7,10 +7,20 @@
 #include "platform/FormFont.h"
 #include "platform/HelpEngine.h"
 
+#include "platform/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QUrl>
+
+#include <algorithm>
 
 TEditForm *EditForm = nullptr;
 TBoard *LedBoard = nullptr;
@@ -60,6 +70,10 @@ TEditForm::TEditForm(QWidget *parent) : QMainWindow(parent)
 
     WireHandlers();
     Edit->setFocus();
+
+    setAcceptDrops(true);
+    installEventFilter(this);
+    Edit->viewport()->installEventFilter(this);
 
     // The window opens in the middle of the screen.
     if (const QScreen *s = QGuiApplication::primaryScreen()) {
@@ -139,12 +153,164 @@ void TEditForm::FitBoardPanel()
 void TEditForm::FormShow(QObject *)
 {
     TextModified = false;
-    SaveBtn->setEnabled(false);
+    UpdateCommands();
+}
+
+namespace {
+const QString Caption = QStringLiteral("Бегущая строка - ");
+const QString NewCaption = QStringLiteral("Бегущая строка - Новый.");
+} // namespace
+
+void TEditForm::NewBtnClick(QObject *Sender)
+{
+    if (Sender == NewBtn) {
+        if (!SaveChanges())
+            return;
+        Edit->Clear();
+        setWindowTitle(NewCaption);
+        TextModified = false;
+    }
+    if (Sender == OpenBtn) {
+        // A changed text is not replaced without the question.
+        if (!SaveChanges() || !OpenDlg.Execute(this))
+            return;
+        OpenFile(OpenDlg.FileName);
+    }
+    if (Sender == SaveBtn)
+        SaveDocument();
+    UpdateCommands();
+}
+
+void TEditForm::EditChange(QObject *)
+{
+    TextModified = true;
+    UpdateCommands();
+    StatusBar->SetPanelText(3, QStringLiteral("Всего - %1").arg(Edit->Lines.Text().size()));
+}
+
+void TEditForm::MSaveClick(QObject *Sender)
+{
+    if (Sender == MNew)
+        NewBtnClick(NewBtn);
+    if (Sender == MLoad)
+        NewBtnClick(OpenBtn);
+    if (Sender == MSave)
+        NewBtnClick(SaveBtn);
+}
+
+void TEditForm::MExitClick(QObject *)
+{
+    if (!SaveChanges())
+        return;
+    FExitAsked = true;
+    const auto reset = qScopeGuard([this] { FExitAsked = false; });
+    close();
+}
+
+void TEditForm::OpenFile(const QString &FileName)
+{
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        Edit->Rebuild([&] {
+            Edit->Lines.LoadFromFile(FileName);
+            Edit->SelectAll();
+            Edit->SelAttributes.SetSize(Edit->DefAttributes.Size());
+            Edit->SetSelStart(0);
+        });
+    }
+    OpenDlg.FileName = FileName;
+    SaveDlg.FileName = FileName;
+    OpenDlg.InitialDir = QFileInfo(FileName).absolutePath();
+    setWindowTitle(Caption + FileName);
+    TextModified = false;
+    UpdateCommands();
+}
+
+// Asks whether to save a changed text. False when the command that asked
+// must stop: the user wants the text kept and it was not saved (the dialog
+// was cancelled). A failed save raises its error, which stops it too.
+bool TEditForm::SaveChanges()
+{
+    if (!TextModified)
+        return true;
+    const QMessageBox::StandardButton answer = TDialogs::Current().MessageBox(
+        this, Application().Title(), QStringLiteral("Сохранить текущие изменения ?"), QMessageBox::Question,
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return answer != QMessageBox::Yes || SaveDocument();
+}
+
+// Save: false when the dialog was cancelled.
+bool TEditForm::SaveDocument()
+{
+    if (!SaveDlg.Execute(this))
+        return false;
+    Edit->Lines.SaveToFile(SaveDlg.FileName);
+    SaveDlg.InitialDir = QFileInfo(SaveDlg.FileName).absolutePath();
+    setWindowTitle(Caption + SaveDlg.FileName);
+    TextModified = false;
+    return true;
+}
+
+// The enabling rule.
+void TEditForm::UpdateCommands()
+{
+    SaveBtn->setEnabled(TextModified);
     const bool hasText = Edit->Lines.Count() > 0;
     ShowBtn->setEnabled(hasText);
     MShow->SetEnabled(hasText);
     PortBtn->setEnabled(hasText);
     MPort->SetEnabled(hasText);
+}
+
+void TEditForm::closeEvent(QCloseEvent *event)
+{
+    bool close = FExitAsked;
+    if (!close)
+        Guarded([&] { close = SaveChanges(); });
+    if (close)
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
+}
+
+bool TEditForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == this || watched == Edit->viewport()) && FileDrag(event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// A drag that brings local files: one RTF or text file opens as by Open,
+// other files are refused rather than dropped into the field as their names.
+// Anything else (text, links) is left to the field. True when handled.
+bool TEditForm::FileDrag(QEvent *event)
+{
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
+    if (std::none_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return false;
+    const QString name = urls.size() == 1 ? urls[0].toLocalFile() : QString();
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (name.isEmpty() || (suffix != QLatin1String("rtf") && suffix != QLatin1String("txt"))) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // Opened once the drop is over, so the question and the error box do
+        // not run inside the desktop's drag.
+        QMetaObject::invokeMethod(this, [this, name] {
+            Guarded([&] {
+                if (SaveChanges())
+                    OpenFile(name);
+            });
+        }, Qt::QueuedConnection);
+    }
+    return true;
 }
 
 void TEditForm::HAboutClick(QObject *)
@@ -157,23 +323,6 @@ QByteArray TEditForm::AttrTxtToStr()
 {
     return ::AttrTxtToStr(*Edit);
 }
-
-// Wired to their controls; their work comes with the document commands.
-void TEditForm::NewBtnClick(QObject *) {}
-
-void TEditForm::EditChange(QObject *)
-{
-    TextModified = true;
-    SaveBtn->setEnabled(true);
-    const bool hasText = Edit->Lines.Count() > 0;
-    ShowBtn->setEnabled(hasText);
-    MShow->SetEnabled(hasText);
-    PortBtn->setEnabled(hasText);
-    MPort->SetEnabled(hasText);
-    StatusBar->SetPanelText(3, QStringLiteral("Всего - ") + QString::number(Edit->Lines.Text().size()));
-}
-void TEditForm::MSaveClick(QObject *) {}
-void TEditForm::MExitClick(QObject *) {}
 
 namespace {
 

@@ -67,8 +67,16 @@ public:
     // The board string of the whole text, still in code page 1251.
     QByteArray AttrTxtToStr();
 
+    // Loads the file as Open does once its dialog has named it (the file
+    // named at start, a dropped file). Raises the field's load errors.
+    void OpenFile(const QString &FileName);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    // Closing the window asks about a changed text as Exit does.
+    void closeEvent(QCloseEvent *event) override;
+    // Files dragged onto the window or the field.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void WireHandlers();
@@ -76,8 +84,16 @@ private:
     // Frames the board in its panel and centres the panel in the strip.
     void FitBoardPanel();
 
+    // Document commands.
+    bool SaveChanges();
+    bool SaveDocument();
+    void UpdateCommands();
+    bool FileDrag(QEvent *event);
+
     QShortcut *FHelpKey = nullptr;
     bool FShown = false;
+    // Exit has asked already; the close it makes asks nothing more.
+    bool FExitAsked = false;
 };
 
 // The main window and the board it shows, while they exist.

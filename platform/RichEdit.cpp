@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <utility>
 #include <vector>
@@ -112,6 +113,15 @@ QTextCharFormat TRichEdit::TTextAttributes::Format() const
 {
     if (FKind == Kind::Default)
         return FEdit->FDefaultFormat;
+    // A walk reads colour and style at each place in turn, and nothing can
+    // change the text while it walks: one look-up serves both.
+    if (FEdit->FWalking && !FEdit->FWalk.hasSelection()) {
+        if (FEdit->FWalkFormatAt != FEdit->FWalk.position()) {
+            FEdit->FWalkFormat = FEdit->FWalk.charFormat();
+            FEdit->FWalkFormatAt = FEdit->FWalk.position();
+        }
+        return FEdit->FWalkFormat;
+    }
     const QTextCursor c = FEdit->Cursor();
     if (c.hasSelection()) {
         QTextCursor first(FEdit->document());
@@ -223,6 +233,8 @@ TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent)
     ResetFormats();
     document()->clearUndoRedoStacks();
 
+    UpdateLayout();
+
     connect(this, &QTextEdit::textChanged, this, &TRichEdit::TextChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &TRichEdit::CheckSelection);
     connect(this, &QTextEdit::selectionChanged, this, &TRichEdit::CheckSelection);
@@ -245,6 +257,7 @@ void TRichEdit::BeginWalk()
     if (FWalkDepth++ > 0)
         return;
     FWalk = textCursor();
+    FWalkFormatAt = -1;
     // Inside an edit block a cursor does not measure its x position on the
     // laid-out line when it moves; nothing is edited while walking.
     FWalk.beginEditBlock();
@@ -463,8 +476,75 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     ensureCursorVisible();
 }
 
+// Qt lays out the whole line after every change and measures the caret's x
+// on it after every move; for a long text that is nearly all the cost of
+// loading it, and a field nobody sees (the command-line tool's, or one still
+// hidden) needs none of it. A document with a null page size is not laid out
+// by its layout at all.
+void TRichEdit::UpdateLayout()
+{
+    const bool hold = !isVisible() || FLayoutHolds > 0;
+    if (hold == FLayoutHeld)
+        return;
+    FLayoutHeld = hold;
+    if (hold) {
+        document()->setPageSize(QSizeF(0, 0));
+        return;
+    }
+    KeepGlyphs();
+    // Makes QTextEdit give the document its page size again and lay it out.
+    setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
+    ensureCursorVisible();
+}
+
+// A laid-out line forgets its shaped glyphs unless told to keep them, and
+// then shapes the whole line again for every paint and every measure of the
+// caret: on a long line each of those costs as much as the layout itself.
+void TRichEdit::KeepGlyphs()
+{
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        if (QTextLayout *layout = b.layout(); layout && !layout->cacheEnabled())
+            layout->setCacheEnabled(true);
+    }
+}
+
+void TRichEdit::HoldLayout()
+{
+    ++FLayoutHolds;
+    UpdateLayout();
+}
+
+void TRichEdit::ReleaseLayout()
+{
+    --FLayoutHolds;
+    UpdateLayout();
+}
+
+void TRichEdit::showEvent(QShowEvent *event)
+{
+    UpdateLayout();
+    QTextEdit::showEvent(event);
+}
+
+void TRichEdit::hideEvent(QHideEvent *event)
+{
+    QTextEdit::hideEvent(event);
+    UpdateLayout();
+}
+
+void TRichEdit::resizeEvent(QResizeEvent *event)
+{
+    // QTextEdit would lay the text out for the new width; that waits until
+    // the layout is wanted again.
+    if (FLayoutHeld)
+        QAbstractScrollArea::resizeEvent(event);
+    else
+        QTextEdit::resizeEvent(event);
+}
+
 void TRichEdit::TextChanged()
 {
+    KeepGlyphs();
     if (FWalkClosing)
         return;
     if (FBatch > 0) {

@@ -6,6 +6,8 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 
+#include <utility>
+
 // The rich-text field of the editor: one line of coloured, styled text that
 // the program reads and writes as code page 1251 bytes with caret positions
 // counted from 0, one position per character (a line break is one position).
@@ -34,7 +36,8 @@ public:
         // 0 for an empty field; a last line that is empty is not counted.
         int Count() const;
         // Replaces the whole text and its attributes with the file's, in one
-        // change: RTF when the file begins with {\rtf, else plain text in the
+        // change: RTF when the file begins with {\rtf (after a UTF-8 byte-order
+        // mark, if any), else plain text in the
         // field's default format. Not cut at MaxLength. Raises EFOpenError or
         // EStreamError, leaving the field as it was.
         void LoadFromFile(const QString &FileName);
@@ -127,6 +130,22 @@ public:
         Flush();
     }
 
+    // Runs work that rebuilds the text, such as loading a file and then
+    // formatting all of it, as one Batch whose line is laid out once, at the
+    // end, instead of after every step.
+    template <typename Work>
+    void Rebuild(Work &&work)
+    {
+        HoldLayout();
+        try {
+            Batch(std::forward<Work>(work));
+        } catch (...) {
+            ReleaseLayout();
+            throw;
+        }
+        ReleaseLayout();
+    }
+
     // Runs work that moves the caret many times, as a walk reading every
     // character's attributes does. Each move is reported as usual, but the
     // widget's own caret follows only once, at the end (or at the first write
@@ -154,6 +173,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // The caret and selection as the program sees them: the walk's during a walk.
@@ -168,6 +190,12 @@ private:
     void TextChanged();
     void CheckSelection();
     void Flush();
+    void HoldLayout();
+    void ReleaseLayout();
+    void KeepGlyphs();
+    // Lays the text out while the field is seen and no rebuild runs; else
+    // keeps it unlaid.
+    void UpdateLayout();
 
     QTextCharFormat FDefaultFormat;
     int FMaxLength = DefaultMaxLength;
@@ -179,4 +207,9 @@ private:
     bool FWalking = false;
     bool FWalkClosing = false;
     QTextCursor FWalk;
+    // The format at the walk's caret, and where that was (-1: none yet).
+    QTextCharFormat FWalkFormat;
+    int FWalkFormatAt = -1;
+    int FLayoutHolds = 0;
+    bool FLayoutHeld = false;
 };

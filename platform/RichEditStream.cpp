@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -70,8 +72,17 @@ QTextCharFormat CharFormatOf(const RtfReader::Format &f, const QTextCharFormat &
 std::vector<Piece> FromRtf(const QByteArray &data, const QTextCharFormat &defaults)
 {
     std::vector<Piece> out;
+    // A document switches among few formats: each is made once and shared,
+    // which also spares the document comparing a new one at every run.
+    std::map<std::tuple<bool, bool, bool, bool, bool, TColor, int, QString>, QTextCharFormat> made;
     for (const RtfReader::Piece &p : RtfReader::Read(std::string_view(data.constData(), size_t(data.size())))) {
-        const QTextCharFormat format = CharFormatOf(p.Fmt, defaults);
+        const RtfReader::Format &f = p.Fmt;
+        const auto key = std::tuple(f.Bold, f.Italic, f.Underline, f.StrikeOut, f.HasColor, f.HasColor ? f.Color : 0,
+                                    f.HalfPoints, f.Family);
+        auto it = made.find(key);
+        if (it == made.end())
+            it = made.emplace(key, CharFormatOf(f, defaults)).first;
+        const QTextCharFormat &format = it->second;
         if (p.IsBreak)
             out.push_back({QString(), format, true});
         else
@@ -123,15 +134,18 @@ void TRichEdit::TLines::LoadFromFile(const QString &FileName)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file %1").arg(FileName));
-    const QByteArray data = ReadAll(file);
+    QByteArray data = ReadAll(file);
     file.close();
 
+    // An RTF file re-saved by a text editor may have gained a UTF-8 byte-order mark.
+    const bool rtf = data.startsWith("{\\rtf") || data.startsWith("\xEF\xBB\xBF{\\rtf");
+    if (rtf && data.startsWith("\xEF"))
+        data.remove(0, 3);
     const QTextCharFormat defaults = FEdit->DefaultCharFormat();
-    const std::vector<Piece> pieces = data.startsWith("{\\rtf") ? FromRtf(data, defaults)
-                                                                 : FromPlainText(data, defaults);
+    const std::vector<Piece> pieces = rtf ? FromRtf(data, defaults) : FromPlainText(data, defaults);
 
     FEdit->LeaveWalk();
-    FEdit->Batch([&] {
+    FEdit->Rebuild([&] {
         QTextDocument *doc = FEdit->document();
         const bool undo = doc->isUndoRedoEnabled();
         doc->setUndoRedoEnabled(false);
@@ -147,9 +161,10 @@ void TRichEdit::TLines::LoadFromFile(const QString &FileName)
             else
                 c.insertText(p.Text, p.Format);
         }
+        // Inside the edit block the cursor does not measure the line for its x.
+        c.setPosition(0);
         c.endEditBlock();
         doc->setUndoRedoEnabled(undo);
-        c.setPosition(0);
         FEdit->setTextCursor(c);
         if (pieces.empty())
             FEdit->setCurrentCharFormat(defaults);

@@ -328,7 +328,9 @@ private:
     void Word(std::string_view w, bool hasParam, int param)
     {
         if (FState.Dest == Destination::Skip) {
-            if (FState.Starred && w == "ud")
+            // Destinations we read, even when a writer marks them with \* as
+            // optional: the Unicode copy of \upr and a field's visible result.
+            if (FState.Starred && (w == "ud" || w == "fldrslt"))
                 FState.Dest = FState.BeforeStar;
             FState.Starred = false;
             return;

@@ -31,15 +31,28 @@ public:
     bool ExecuteFileDialog(QWidget *, TFileDialog &dialog) override
     {
         FileDialogTitles.append(dialog.Title);
-        if (FileName.isEmpty())
+        FileDialogs.append({dialog.Title, dialog.FileName, dialog.InitialDir});
+        const QString answer = FileNames.isEmpty() ? FileName : FileNames.takeFirst();
+        if (answer.isEmpty())
             return false;
-        dialog.FileName = FileName;
+        dialog.FileName = answer;
         return true;
     }
 
+    // A file dialog as it was run: its title and the name and folder it proposed.
+    struct TFileRun
+    {
+        QString Title;
+        QString FileName;
+        QString InitialDir;
+    };
+
     QList<TBox> Boxes;
+    QList<TFileRun> FileDialogs;
     QStringList FileDialogTitles;
     QMessageBox::StandardButton Answer = QMessageBox::Ok;
     // The name a file dialog answers with; empty for cancel.
     QString FileName;
+    // Answers for the next file dialogs in turn, taken before FileName.
+    QStringList FileNames;
 };

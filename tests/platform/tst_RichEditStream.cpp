@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -184,6 +185,49 @@ private Q_SLOTS:
         edit.SetSelStart(1);
         QCOMPARE(edit.SelAttributes.Size(), TRichEdit::DefaultPointSize);
         QCOMPARE(FamilyAt(edit, 1), QString::fromLatin1(TRichEdit::DefaultFontName));
+    }
+
+    void firstBytesDecideTheFormat_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("RTF") << QByteArray("{\\rtf1{\\colortbl;\\red0\\green255\\blue0;}\\cf1 ab}")
+                             << QStringLiteral("ab/00ff00/0");
+        QTest::newRow("RTF behind a UTF-8 byte-order mark")
+            << QByteArray("\xEF\xBB\xBF{\\rtf1{\\colortbl;\\red0\\green255\\blue0;}\\cf1 ab}")
+            << QStringLiteral("ab/00ff00/0");
+        QTest::newRow("hyperlink's words marked optional")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\*\\fldrslt\\ul go}}}")
+            << QStringLiteral("go/auto/4");
+        QTest::newRow("plain text behind a byte-order mark") << QByteArray("\xEF\xBB\xBF" "ab") << QStringLiteral("ab/0000ff/0");
+        QTest::newRow("RTF after a blank is text") << QByteArray(" {\\rtf1 a}") << QStringLiteral(" {\\rtf1 a}/0000ff/0");
+    }
+
+    void firstBytesDecideTheFormat()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, runs);
+        TRichEdit edit;
+        edit.Lines.LoadFromFile(WriteFile(FDir(), QStringLiteral("first.rtf"), bytes));
+        QCOMPARE(DumpRuns(edit), runs);
+    }
+
+    // The field lays its line out only while it is seen; what was loaded
+    // unseen, or while shown, must still scroll.
+    void longTextIsLaidOutWhenSeen()
+    {
+        const QString longFile = WriteFile(FDir(), QStringLiteral("long.rtf"), "{\\rtf1 " + QByteArray(2000, 'x') + "}");
+        TRichEdit edit;
+        edit.resize(300, 47);
+        edit.Lines.LoadFromFile(longFile);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(edit.horizontalScrollBar()->maximum() > 1000);
+        edit.Lines.LoadFromFile(WriteFile(FDir(), QStringLiteral("short.rtf"), "{\\rtf1 ab}"));
+        QCOMPARE(edit.horizontalScrollBar()->maximum(), 0);
+        edit.Lines.LoadFromFile(longFile);
+        QVERIFY(edit.horizontalScrollBar()->maximum() > 1000);
+        QVERIFY(edit.cursorRect().isValid());
     }
 
     void loadReplacesTextInOneChange()

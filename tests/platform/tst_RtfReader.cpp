@@ -135,6 +135,11 @@ private Q_SLOTS:
             << QStringLiteral("x");
         QTest::newRow("field result kept, instruction skipped")
             << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt link}}}") << QStringLiteral("link");
+        QTest::newRow("field result marked optional still kept")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\*\\fldrslt{\\ul link}}} x}")
+            << QStringLiteral("link x");
+        QTest::newRow("field result inside a skipped destination stays skipped")
+            << QByteArray("{\\rtf1{\\*\\fldinst a{\\*\\fldrslt b}}c}") << QStringLiteral("c");
         QTest::newRow("unknown words ignored") << QByteArray("{\\rtf1 \\foo42 a\\bar b}") << QStringLiteral("ab");
         QTest::newRow("hidden text dropped") << QByteArray("{\\rtf1 a{\\v b}c}") << QStringLiteral("ac");
         QTest::newRow("nothing after the closing brace") << QByteArray("{\\rtf1 a}junk") << QStringLiteral("a");

@@ -1,0 +1,100 @@
+// The large document (about 5 MB, 1.3 million characters in short coloured
+// runs): loading it into a field nobody sees, encoding it as lumo-cli encode
+// does, opening it in the shown main window, and using the window afterwards.
+#include "LargeDocument.h"
+
+#include "editor/Encoder.h"
+#include "editor/UEdit.h"
+#include "platform/RichEdit.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString DocumentPath;
+
+void BM_LoadShortRuns(benchmark::State &state)
+{
+    TRichEdit edit;
+    for (auto _ : state)
+        edit.Lines.LoadFromFile(DocumentPath);
+    state.counters["text_chars"] = edit.TextLength();
+}
+BENCHMARK(BM_LoadShortRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EncodeShortRunsLikeLumoCli(benchmark::State &state)
+{
+    qsizetype size = 0;
+    for (auto _ : state) {
+        TRichEdit edit;
+        edit.Lines.LoadFromFile(DocumentPath);
+        size = WinToDos(AttrTxtToStr(edit)).size();
+    }
+    state.counters["board_bytes"] = double(size);
+}
+BENCHMARK(BM_EncodeShortRunsLikeLumoCli)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Open as the window does it once the dialog has named the file, then the
+// window's next paint.
+void BM_OpenInWindow(benchmark::State &state)
+{
+    TEditForm form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        state.SkipWithError("window not shown");
+    for (auto _ : state) {
+        form.OpenFile(DocumentPath);
+        form.repaint();
+        QCoreApplication::processEvents();
+    }
+    state.counters["text_chars"] = form.Edit->TextLength();
+}
+BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window after Open: a caret move by key, a click into the field, and New.
+void BM_WindowAfterOpen(benchmark::State &state)
+{
+    TEditForm form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        state.SkipWithError("window not shown");
+    form.OpenFile(DocumentPath);
+    const std::string what = state.range(0) == 0 ? "key" : state.range(0) == 1 ? "click" : "new";
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            QTest::keyClick(form.Edit, Qt::Key_Right);
+        } else if (state.range(0) == 1) {
+            QTest::mouseClick(form.Edit->viewport(), Qt::LeftButton, {}, QPoint(40, 10));
+        } else {
+            form.NewBtnClick(form.NewBtn);
+            state.PauseTiming();
+            form.OpenFile(DocumentPath);
+            state.ResumeTiming();
+        }
+        form.repaint();
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(what);
+}
+BENCHMARK(BM_WindowAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(2);
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    DocumentPath = dir.filePath(QStringLiteral("short-runs.rtf"));
+    if (!WriteShortRunsDocument(DocumentPath))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,566 @@
+// The document commands of the main window, driven through its buttons,
+// menu and close with the dialogs answered by TFakeDialogs.
+#include "editor/UEdit.h"
+#include "platform/Application.h"
+#include "platform/CodePage1251.h"
+#include "tests/platform/FakeDialogs.h"
+#include "tests/platform/FieldDump.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const QString Title = QStringLiteral("Бегущая строка");
+const QString Question = QStringLiteral("Сохранить текущие изменения ?");
+const QString NewCaption = QStringLiteral("Бегущая строка - Новый.");
+
+QString CaptionOf(const QString &file)
+{
+    return QStringLiteral("Бегущая строка - ") + file;
+}
+
+// Red "ab" in a large size, green flashing "cd" in a small one.
+const QByteArray SizedRtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Courier New;}}"
+                            "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green255\\blue0;}"
+                            "\\f0\\fs40\\cf1 ab\\fs16\\cf2\\ul cd}";
+
+} // namespace
+
+class TEditFilesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FTemp;
+    std::unique_ptr<TFakeDialogs> FDialogs;
+    std::unique_ptr<TEditForm> FForm;
+
+    TEditForm &ShownForm()
+    {
+        FForm->show();
+        FForm->activateWindow();
+        if (!QTest::qWaitForWindowActive(FForm.get()))
+            qWarning("the main window did not become active");
+        return *FForm;
+    }
+
+    QString Path(const QString &name) const { return FTemp->filePath(name); }
+    QString Write(const QString &name, const QByteArray &bytes) const { return WriteFile(*FTemp, name, bytes); }
+
+    // The form showing start.rtf, unchanged, or changed by typing when asked.
+    TEditForm &FormWithStartFile(bool changed)
+    {
+        TEditForm &f = ShownForm();
+        const QString start = Write(QStringLiteral("start.rtf"), "{\\rtf1 start}");
+        f.OpenFile(start);
+        if (changed)
+            QTest::keyClicks(f.Edit, QStringLiteral("x"));
+        return f;
+    }
+
+    // A file name under a plain file: saving there fails.
+    QString UnwritablePath() const
+    {
+        return Write(QStringLiteral("plain"), "x") + QStringLiteral("/doc.rtf");
+    }
+
+    static QByteArray TextOfFile(const QString &path)
+    {
+        TRichEdit edit;
+        edit.Lines.LoadFromFile(path);
+        return edit.Lines.Text();
+    }
+
+    void CheckBox(int index, const QString &text, QMessageBox::Icon icon)
+    {
+        QVERIFY(FDialogs->Boxes.size() > index);
+        QCOMPARE(FDialogs->Boxes[index].Title, Title);
+        QCOMPARE(FDialogs->Boxes[index].Text, text);
+        QCOMPARE(FDialogs->Boxes[index].Icon, icon);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Application().SetTitle(Title);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        FTemp = std::make_unique<QTemporaryDir>();
+        QVERIFY(FTemp->isValid());
+        FDialogs = std::make_unique<TFakeDialogs>();
+        FForm = std::make_unique<TEditForm>();
+    }
+
+    void cleanup()
+    {
+        FForm.reset();
+        FDialogs.reset();
+        FTemp.reset();
+    }
+
+    void TypingAndDeletingOneCharacter()
+    {
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("a"));
+        QVERIFY(TextModified);
+        for (QWidget *w : {static_cast<QWidget *>(f.SaveBtn), static_cast<QWidget *>(f.ShowBtn),
+                           static_cast<QWidget *>(f.PortBtn)})
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(f.MShow->Enabled());
+        QVERIFY(f.MPort->Enabled());
+        QCOMPARE(f.StatusBar->PanelText(3), QStringLiteral("Всего - 3"));
+
+        QTest::keyClick(f.Edit, Qt::Key_Backspace);
+        QVERIFY(TextModified);
+        QVERIFY(f.SaveBtn->isEnabled());
+        QVERIFY(!f.ShowBtn->isEnabled());
+        QVERIFY(!f.PortBtn->isEnabled());
+        QVERIFY(!f.MShow->Enabled());
+        QVERIFY(!f.MPort->Enabled());
+        QCOMPARE(f.StatusBar->PanelText(3), QStringLiteral("Всего - 0"));
+        QVERIFY(FDialogs->Boxes.isEmpty());
+    }
+
+    // New, Open, Exit and closing the window all ask about a changed text the
+    // same way; a Yes whose save is cancelled or fails stops the command.
+    void QuestionBeforeChangesAreLost_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("save"); // "saved", "cancelled", "fails" or "" (no save dialog)
+        QTest::addColumn<bool>("goesOn");
+        const int yes = QMessageBox::Yes;
+        const int no = QMessageBox::No;
+        for (const char *command : {"New", "Open", "Exit", "close"}) {
+            QTest::addRow("%s, unchanged text: no question", command) << command << false << yes << "" << true;
+            QTest::addRow("%s, No", command) << command << true << no << "" << true;
+            QTest::addRow("%s, Yes and saved", command) << command << true << yes << "saved" << true;
+            QTest::addRow("%s, Yes, save dialog cancelled", command) << command << true << yes << "cancelled" << false;
+            QTest::addRow("%s, Yes, save fails", command) << command << true << yes << "fails" << false;
+        }
+    }
+
+    void QuestionBeforeChangesAreLost()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, changed);
+        QFETCH(int, answer);
+        QFETCH(QString, save);
+        QFETCH(bool, goesOn);
+
+        TEditForm &f = FormWithStartFile(changed);
+        const QString start = Path(QStringLiteral("start.rtf"));
+        const QByteArray before = f.Edit->Lines.Text();
+        const QString other = Write(QStringLiteral("other.rtf"), "{\\rtf1 other}");
+        const QString saveTo = save == QStringLiteral("fails") ? UnwritablePath() : Path(QStringLiteral("saved.rtf"));
+        FDialogs->Answer = QMessageBox::StandardButton(answer);
+        if (!save.isEmpty())
+            FDialogs->FileNames.append(save == QStringLiteral("cancelled") ? QString() : saveTo);
+        FDialogs->FileNames.append(other); // for Open's own dialog
+
+        if (command == QStringLiteral("New"))
+            QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+        else if (command == QStringLiteral("Open"))
+            QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        else if (command == QStringLiteral("Exit"))
+            f.MExit->Click();
+        else
+            f.close();
+
+        if (changed)
+            CheckBox(0, Question, QMessageBox::Question);
+        else
+            QVERIFY(FDialogs->Boxes.isEmpty());
+        if (!save.isEmpty())
+            QCOMPARE(FDialogs->FileDialogs.value(0).Title, QStringLiteral("Сохранить как ..."));
+        if (save == QStringLiteral("saved"))
+            QCOMPARE(TextOfFile(saveTo), before);
+        if (save == QStringLiteral("fails"))
+            CheckBox(1, QStringLiteral("Cannot create file %1.").arg(saveTo), QMessageBox::Critical);
+        else
+            QCOMPARE(FDialogs->Boxes.size(), changed ? 1 : 0);
+
+        if (!goesOn) {
+            QVERIFY(f.isVisible());
+            QCOMPARE(f.Edit->Lines.Text(), before);
+            QVERIFY(TextModified);
+            QVERIFY(f.SaveBtn->isEnabled());
+            QCOMPARE(f.windowTitle(), CaptionOf(start));
+            return;
+        }
+        if (command == QStringLiteral("New")) {
+            QCOMPARE(f.Edit->Lines.Text(), QByteArray());
+            QCOMPARE(f.windowTitle(), NewCaption);
+        } else if (command == QStringLiteral("Open")) {
+            QCOMPARE(f.Edit->Lines.Text(), QByteArray("other\r\n"));
+            QCOMPARE(f.windowTitle(), CaptionOf(other));
+        } else {
+            QVERIFY(!f.isVisible());
+            return;
+        }
+        QVERIFY(!TextModified);
+        QVERIFY(!f.SaveBtn->isEnabled());
+    }
+
+    // A menu command does what its button does; "Сохранить ..." works while
+    // SaveBtn is disabled.
+    void MenuCommands_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("Новый") << "MNew" << QString() << QByteArray();
+        QTest::newRow("Загрузить ...") << "MLoad" << "Загрузить ..." << QByteArray("other\r\n");
+        QTest::newRow("Сохранить ...") << "MSave" << "Сохранить как ..." << QByteArray("start\r\n");
+    }
+
+    void MenuCommands()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, dialog);
+        QFETCH(QByteArray, text);
+        TEditForm &f = FormWithStartFile(false);
+        QVERIFY(!f.SaveBtn->isEnabled());
+        const QString other = Write(QStringLiteral("other.rtf"), "{\\rtf1 other}");
+        FDialogs->FileName = item == QStringLiteral("MSave") ? Path(QStringLiteral("copy.rtf")) : other;
+        TMenuItem *m = item == QStringLiteral("MNew") ? f.MNew : item == QStringLiteral("MLoad") ? f.MLoad : f.MSave;
+        QVERIFY(m->Enabled());
+        m->Click();
+        QCOMPARE(FDialogs->FileDialogTitles, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+        QCOMPARE(f.Edit->Lines.Text(), text);
+        QVERIFY(!TextModified);
+        QVERIFY(!f.SaveBtn->isEnabled());
+        if (item == QStringLiteral("MSave"))
+            QCOMPARE(TextOfFile(Path(QStringLiteral("copy.rtf"))), text);
+    }
+
+    // The caption, SaveBtn, the proposed name and the folders after Open,
+    // Save and New.
+    void NamesAndFoldersFollowTheDocument()
+    {
+        TEditForm &f = ShownForm();
+        QVERIFY(QDir(FTemp->path()).mkpath(QStringLiteral("texts")));
+        QVERIFY(QDir(FTemp->path()).mkpath(QStringLiteral("out")));
+        const QString texts = Path(QStringLiteral("texts"));
+        const QString out = Path(QStringLiteral("out"));
+        const QString line = Write(QStringLiteral("texts/line.rtf"), "{\\rtf1 line}");
+
+        FDialogs->FileName = line;
+        QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        QCOMPARE(f.windowTitle(), CaptionOf(line));
+        QVERIFY(!f.SaveBtn->isEnabled());
+        QCOMPARE(f.OpenDlg.InitialDir, texts);
+        QCOMPARE(f.SaveDlg.FileName, line);
+        QCOMPARE(f.StatusBar->PanelText(3), QStringLiteral("Всего - 6"));
+
+        // The next Open starts in the file's folder; Save proposes the file.
+        FDialogs->FileName.clear();
+        QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        QCOMPARE(FDialogs->FileDialogs.last().InitialDir, texts);
+        QCOMPARE(FDialogs->FileDialogs.last().FileName, line);
+        f.MSave->Click();
+        QCOMPARE(FDialogs->FileDialogs.last().FileName, line);
+        QCOMPARE(f.windowTitle(), CaptionOf(line)); // both cancelled: nothing changed
+
+        QTest::keyClicks(f.Edit, QStringLiteral("z"));
+        const QString saved = out + QStringLiteral("/saved.rtf");
+        FDialogs->FileName = saved;
+        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        QCOMPARE(f.windowTitle(), CaptionOf(saved));
+        QVERIFY(!f.SaveBtn->isEnabled());
+        QVERIFY(!TextModified);
+        QCOMPARE(f.SaveDlg.InitialDir, out);
+        QCOMPARE(f.OpenDlg.InitialDir, texts);
+        QCOMPARE(TextOfFile(saved), QByteArray("zline\r\n"));
+
+        // New forgets no name: Save still proposes the file last saved.
+        QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+        QCOMPARE(f.windowTitle(), NewCaption);
+        FDialogs->FileName.clear();
+        f.MSave->Click();
+        QCOMPARE(FDialogs->FileDialogs.last().FileName, saved);
+        QCOMPARE(FDialogs->FileDialogs.last().InitialDir, out);
+        QCOMPARE(f.windowTitle(), NewCaption);
+    }
+
+    void OpenGivesEveryCharacterTheFieldSize()
+    {
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("old"));
+        FDialogs->Answer = QMessageBox::No;
+        FDialogs->FileName = Write(QStringLiteral("sized.rtf"), SizedRtf);
+        // The busy cursor is up while the text goes in, and gone afterwards.
+        QList<int> cursors;
+        connect(f.Edit, &TRichEdit::OnChange, this, [&] {
+            cursors.append(QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+        });
+        QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        QVERIFY(!cursors.isEmpty());
+        QCOMPARE(cursors.first(), int(Qt::WaitCursor));
+        QVERIFY(!QApplication::overrideCursor());
+
+        QCOMPARE(f.Edit->SelStart(), 0);
+        QCOMPARE(f.Edit->SelLength(), 0);
+        const int size = f.Edit->DefAttributes.Size();
+        QCOMPARE(size, TRichEdit::DefaultPointSize);
+        for (int p = 1; p <= 4; ++p) {
+            f.Edit->SetSelStart(p);
+            QCOMPARE(f.Edit->SelAttributes.Size(), size);
+        }
+        QCOMPARE(DumpRuns(*f.Edit), QStringLiteral("ab/0000ff/0 | cd/00ff00/4"));
+        QVERIFY(!TextModified);
+    }
+
+    void SaveReplacesAnExistingFile()
+    {
+        TEditForm &f = ShownForm();
+        const QString path = Write(QStringLiteral("doc.rtf"), QByteArray(3000, 'o'));
+        QTest::keyClicks(f.Edit, QStringLiteral("new"));
+        FDialogs->FileName = path;
+        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        QVERIFY(FDialogs->Boxes.isEmpty());
+        QCOMPARE(TextOfFile(path), QByteArray("new\r\n"));
+        QCOMPARE(f.windowTitle(), CaptionOf(path));
+        QVERIFY(!f.SaveBtn->isEnabled());
+        QCOMPARE(QDir(FTemp->path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
+    }
+
+    void SaveCancelledKeepsTheChange()
+    {
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("ab"));
+        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        QCOMPARE(FDialogs->FileDialogTitles, QStringList{QStringLiteral("Сохранить как ...")});
+        QVERIFY(TextModified);
+        QVERIFY(f.SaveBtn->isEnabled());
+        QCOMPARE(f.windowTitle(), NewCaption);
+
+        FDialogs->Answer = QMessageBox::No;
+        QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+        CheckBox(0, Question, QMessageBox::Question);
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray());
+    }
+
+    void OpenOfOddFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: no such file
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral("Cannot open file %1.")
+                                      << QStringLiteral("keep/0000ff/0");
+        QTest::newRow("not RTF: read as plain text")
+            << QByteArray("Hello\r\n") << QString() << QStringLiteral("Hello/0000ff/0");
+        QTest::newRow("RTF behind a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF{\\rtf1{\\colortbl;\\red0\\green255\\blue0;}\\cf1 Hi}") << QString()
+            << QStringLiteral("Hi/00ff00/0");
+        QTest::newRow("hyperlink marked as optional")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\*\\fldrslt site}}}") << QString()
+            << QStringLiteral("site/auto/0");
+    }
+
+    void OpenOfOddFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QFETCH(QString, runs);
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("keep"));
+        const QString path = bytes.isEmpty() ? Path(QStringLiteral("missing.rtf")) : Write(QStringLiteral("odd.rtf"), bytes);
+        FDialogs->Answer = QMessageBox::No;
+        FDialogs->FileName = path;
+        QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        QCOMPARE(DumpRuns(*f.Edit), runs);
+        if (error.isEmpty()) {
+            QCOMPARE(FDialogs->Boxes.size(), 1); // the question only
+            QCOMPARE(f.windowTitle(), CaptionOf(path));
+            QVERIFY(!TextModified);
+            return;
+        }
+        CheckBox(1, error.arg(path), QMessageBox::Critical);
+        QVERIFY(TextModified);
+        QCOMPARE(f.windowTitle(), NewCaption);
+        QCOMPARE(f.OpenDlg.InitialDir, QString());
+        QCOMPARE(f.SaveDlg.FileName, QString());
+    }
+
+    // A folder that refuses new files: read-only for a normal user; for root,
+    // whom permission bits do not stop, made immutable.
+    void SaveIntoALockedFolder()
+    {
+        const QString folder = Path(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = Write(QStringLiteral("locked/doc.rtf"), "{\\rtf1 old}");
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+                QSKIP("running as root where chattr +i is not allowed");
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto unlock = qScopeGuard([&] {
+            if (root)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+            else
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("new"));
+        FDialogs->FileName = path;
+        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        CheckBox(0, QStringLiteral("Cannot create file %1.").arg(path), QMessageBox::Critical);
+        QVERIFY(TextModified);
+        QVERIFY(f.SaveBtn->isEnabled());
+        QCOMPARE(f.windowTitle(), NewCaption);
+        QCOMPARE(f.SaveDlg.InitialDir, QString());
+        QCOMPARE(ReadFile(path), QByteArray("{\\rtf1 old}"));
+    }
+
+    // Saved and opened again: the same text, colours, modes and board string.
+    void SavedTextComesBackTheSame()
+    {
+        TEditForm &f = ShownForm();
+        const struct
+        {
+            const char *text;
+            TColor color;
+            TFontStyles style;
+        } runs[] = {{"Red", clRed, {}}, {"Flash", clLime, fsUnderline}, {"\xB6" "5", clYellow, fsStrikeOut},
+                    {"Up", clYellow, fsUnderline | fsStrikeOut}};
+        for (const auto &run : runs) {
+            f.Edit->SelAttributes.SetColor(run.color);
+            f.Edit->SelAttributes.SetStyle(run.style);
+            f.Edit->SetSelText(run.text);
+        }
+        const QString dump = DumpRuns(*f.Edit);
+        const QByteArray board = f.AttrTxtToStr();
+        QCOMPARE(board.size(), 2 + 3 + 2 + 5 + 2 + 2 + 2 + 2); // three switches, a pause, the letters
+
+        FDialogs->FileName = Path(QStringLiteral("line.rtf"));
+        QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+        QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray());
+        QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        QCOMPARE(DumpRuns(*f.Edit), dump);
+        QCOMPARE(f.AttrTxtToStr(), board);
+        QVERIFY(FDialogs->Boxes.isEmpty());
+    }
+
+    // What main() does with lumo FILE.
+    void FileNamedAtStart_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("opens") << true;
+        QTest::newRow("missing: error box, empty editor") << false;
+    }
+
+    void FileNamedAtStart()
+    {
+        QFETCH(bool, exists);
+        TEditForm &f = ShownForm();
+        const QString path = exists ? Write(QStringLiteral("start.rtf"), SizedRtf) : Path(QStringLiteral("none.rtf"));
+        Guarded([&] { f.OpenFile(path); });
+        if (exists) {
+            QVERIFY(FDialogs->Boxes.isEmpty());
+            QCOMPARE(f.Edit->Lines.Text(), QByteArray("abcd\r\n"));
+            QCOMPARE(f.windowTitle(), CaptionOf(path));
+            QVERIFY(!f.SaveBtn->isEnabled());
+            QVERIFY(f.ShowBtn->isEnabled());
+            QCOMPARE(f.SaveDlg.FileName, path);
+        } else {
+            CheckBox(0, QStringLiteral("Cannot open file %1.").arg(path), QMessageBox::Critical);
+            QCOMPARE(f.Edit->Lines.Text(), QByteArray());
+            QCOMPARE(f.windowTitle(), NewCaption);
+            QVERIFY(!f.ShowBtn->isEnabled());
+        }
+        QVERIFY(!TextModified);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void Dropping_data()
+    {
+        QTest::addColumn<QString>("what"); // "rtf", "txt", "png", "two files" or "text"
+        QTest::addColumn<bool>("ontoField");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QByteArray>("text");
+        const int yes = QMessageBox::Yes;
+        const int no = QMessageBox::No;
+        QTest::newRow("RTF file onto the field") << "rtf" << true << false << no << true << QByteArray("dropped\r\n");
+        QTest::newRow("RTF file onto the toolbar") << "rtf" << false << false << no << true << QByteArray("dropped\r\n");
+        QTest::newRow("text file") << "txt" << true << false << no << true << QByteArray("plain\r\n");
+        QTest::newRow("changed text, No") << "rtf" << true << true << no << true << QByteArray("dropped\r\n");
+        QTest::newRow("changed text, Yes, save cancelled")
+            << "rtf" << true << true << yes << true << QByteArray("xstart\r\n");
+        QTest::newRow("picture refused") << "png" << true << false << no << false << QByteArray("start\r\n");
+        QTest::newRow("two files refused") << "two files" << true << false << no << false << QByteArray("start\r\n");
+        QTest::newRow("dropped text goes into the field")
+            << "text" << true << false << no << true << QByteArray("zzstart\r\n");
+    }
+
+    void Dropping()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, ontoField);
+        QFETCH(bool, changed);
+        QFETCH(int, answer);
+        QFETCH(bool, accepted);
+        QFETCH(QByteArray, text);
+        TEditForm &f = FormWithStartFile(changed);
+        FDialogs->Answer = QMessageBox::StandardButton(answer);
+        const QString rtf = Write(QStringLiteral("drop.rtf"), "{\\rtf1 dropped}");
+        QMimeData mime;
+        if (what == QStringLiteral("rtf"))
+            mime.setUrls({QUrl::fromLocalFile(rtf)});
+        else if (what == QStringLiteral("txt"))
+            mime.setUrls({QUrl::fromLocalFile(Write(QStringLiteral("drop.txt"), "plain"))});
+        else if (what == QStringLiteral("png"))
+            mime.setUrls({QUrl::fromLocalFile(Write(QStringLiteral("drop.png"), "\x89PNG"))});
+        else if (what == QStringLiteral("two files"))
+            mime.setUrls({QUrl::fromLocalFile(rtf), QUrl::fromLocalFile(rtf)});
+        else
+            mime.setText(QStringLiteral("zz"));
+        if (what != QStringLiteral("text"))
+            mime.setText(rtf); // as file managers also offer the name as text
+
+        QWidget *target = ontoField ? f.Edit->viewport() : static_cast<QWidget *>(&f);
+        const QPointF at = ontoField ? QPointF(2, 2) : QPointF(f.BPanel->mapTo(&f, QPoint(5, 5)));
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        if (accepted) {
+            QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            QVERIFY(drop.isAccepted());
+        }
+        QTRY_COMPARE(f.Edit->Lines.Text(), text);
+        QTest::qWait(20); // nothing more comes later
+        QCOMPARE(f.Edit->Lines.Text(), text);
+        const bool opened = text == "dropped\r\n" || text == "plain\r\n";
+        QCOMPARE(FDialogs->Boxes.size(), changed ? 1 : 0);
+        if (opened) {
+            QVERIFY(f.windowTitle().endsWith(what == QStringLiteral("txt") ? QStringLiteral("drop.txt") : QStringLiteral("drop.rtf")));
+            QVERIFY(!TextModified);
+        } else {
+            QCOMPARE(f.windowTitle(), CaptionOf(Path(QStringLiteral("start.rtf"))));
+        }
+    }
+};
+
+QTEST_MAIN(TEditFilesTest)
+#include "tst_UEditFiles.moc"
