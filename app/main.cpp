@@ -3,12 +3,14 @@
 #include "editor/VersionInfo.h"
 #include "platform/Application.h"
 #include "platform/GuardedApplication.h"
+#include "platform/Translations.h"
 
 #include <QFileInfo>
 
 int main(int argc, char *argv[])
 {
     TGuardedApplication app(argc, argv);
+    InstallRussianTranslations();
     Application().SetTitle(QStringLiteral("Бегущая строка"));
     Application().SetHelpFile(QStringLiteral("Lumo.hlp"));
     QCoreApplication::setOrganizationName(VersionInfo::CompanyName());

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QTimer>
+#include <QWindow>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -47,21 +48,39 @@ std::uint8_t At(const QByteArray &s, int position)
 
 } // namespace
 
-void MakeDotImage(QImage &Picture, int Size, TColor Color)
+void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio)
 {
-    if (Size <= 0) {
+    Ratio = std::max(Ratio, 1);
+    const qint64 pixels = qint64(Size) * Ratio;
+    if (Size <= 0 || pixels > QWIDGETSIZE_MAX) {
         Picture = QImage();
         return;
     }
-    Picture = QImage(Size, Size, QImage::Format_RGB32);
+    Picture = QImage(int(pixels), int(pixels), QImage::Format_RGB32);
+    if (Picture.isNull())
+        return;
     Picture.fill(Qt::black);
-    QPainter painter(&Picture);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(ColorToQColor(Color));
-    // Bounds L..R with R exclusive; a 1-pixel pen covers width + 1 pixels.
-    const int l = Size / 5;
-    const int r = Size - Size / 5 + 1;
-    painter.drawEllipse(QRect(l, l, r - l - 1, r - l - 1));
+    {
+        QPainter painter(&Picture);
+        // Bounds L..R with R exclusive; a 1-pixel pen covers width + 1 pixels.
+        const int l = Size / 5;
+        const int r = Size - Size / 5 + 1;
+        if (Ratio == 1) {
+            painter.setPen(QPen(Qt::black, 1));
+            painter.setBrush(ColorToQColor(Color));
+            painter.drawEllipse(QRect(l, l, r - l - 1, r - l - 1));
+        } else {
+            // The lit part of that picture, the disc inside its one-pixel
+            // black rim, drawn round and smooth on the finer grid; the rim
+            // and the ground stay black.
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(Ratio, Ratio);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ColorToQColor(Color));
+            painter.drawEllipse(QRectF(l + 1, l + 1, r - l - 2, r - l - 2));
+        }
+    }
+    Picture.setDevicePixelRatio(Ratio);
 }
 
 TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
@@ -135,11 +154,48 @@ void TBoard::SetDotSize(std::int32_t Value)
         return;
     FDotSize = Value;
     ResizeImage();
-    MakeDotImage(RedDot, Value, clRed);
-    MakeDotImage(GreenDot, Value, clLime);
-    MakeDotImage(YellowDot, Value, clYellow);
-    MakeDotImage(OffDot, Value, clGray);
+    MakeDots();
     DrawBlank();
+}
+
+void TBoard::SetPixelRatio(int Value)
+{
+    Value = std::max(Value, 1);
+    if (Value == FPixelRatio)
+        return;
+    FPixelRatio = Value;
+    ResizeImage();
+    MakeDots();
+    DrawBlank();
+}
+
+int TBoard::PixelRatioFor(qreal DevicePixelRatio)
+{
+    return std::max(1, qRound(DevicePixelRatio));
+}
+
+void TBoard::MakeDots()
+{
+    MakeDotImage(RedDot, FDotSize, clRed, FPixelRatio);
+    MakeDotImage(GreenDot, FDotSize, clLime, FPixelRatio);
+    MakeDotImage(YellowDot, FDotSize, clYellow, FPixelRatio);
+    MakeDotImage(OffDot, FDotSize, clGray, FPixelRatio);
+}
+
+void TBoard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FollowScreen();
+    // A window moved to a screen of another density shows the board there
+    // at that screen's ratio.
+    if (QWindow *w = window()->windowHandle())
+        connect(w, &QWindow::screenChanged, this, &TBoard::FollowScreen, Qt::UniqueConnection);
+}
+
+void TBoard::FollowScreen()
+{
+    const QWindow *w = window()->windowHandle();
+    SetPixelRatio(PixelRatioFor(w ? w->devicePixelRatio() : devicePixelRatioF()));
 }
 
 void TBoard::ResizeImage()
@@ -147,11 +203,15 @@ void TBoard::ResizeImage()
     const int width = PixelLength(FColumns, FDotSize);
     const int height = PixelLength(FRows, FDotSize);
     setFixedSize(width, height);
+    const int imageWidth = PixelLength(FColumns, FDotSize * FPixelRatio);
+    const int imageHeight = PixelLength(FRows, FDotSize * FPixelRatio);
     if (width > 0 && height > 0) {
         // A size the memory cannot hold leaves a null picture, which draws nothing.
-        FImage = QImage(width, height, QImage::Format_RGB32);
-        if (!FImage.isNull())
+        FImage = QImage(imageWidth, imageHeight, QImage::Format_RGB32);
+        if (!FImage.isNull()) {
             FImage.fill(Qt::black);
+            FImage.setDevicePixelRatio(FPixelRatio);
+        }
     } else {
         FImage = QImage();
     }
@@ -183,7 +243,10 @@ void TBoard::Paint()
 void TBoard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), FImage, event->rect());
+    painter.setClipRegion(event->region());
+    // At the picture's own ratio: one device pixel for each of its pixels on
+    // a screen of that ratio.
+    painter.drawImage(QPointF(0, 0), FImage);
 }
 
 // Copies the dot picture into the square of dot (Column, Row), clipped to the
@@ -193,10 +256,11 @@ void TBoard::CopyDot(const QImage &Dot, int Column, int Row)
 {
     if (FImage.isNull() || Dot.isNull() || FDotSize <= 0)
         return;
-    const int x = (Column - 1) * FDotSize;
-    const int y = (Row - 1) * FDotSize;
-    const int width = std::min({FDotSize, Dot.width(), FImage.width() - x});
-    const int height = std::min({FDotSize, Dot.height(), FImage.height() - y});
+    const int size = FDotSize * FPixelRatio;
+    const int x = (Column - 1) * size;
+    const int y = (Row - 1) * size;
+    const int width = std::min({size, Dot.width(), FImage.width() - x});
+    const int height = std::min({size, Dot.height(), FImage.height() - y});
     if (width <= 0 || height <= 0)
         return;
     const qsizetype stride = FImage.bytesPerLine();
@@ -262,7 +326,7 @@ void TBoard::Render()
         s.attr = s.inWindow ? At(FWinAttr, q) : 0;
         s.glyphColumn = v % 6;
     }
-    const int size = FDotSize;
+    const int size = FDotSize * FPixelRatio;
     bool fitting = true;
     for (const QImage *dot : {&OffDot, &RedDot, &GreenDot, &YellowDot})
         fitting = fitting && dot->width() == size && dot->height() == size

@@ -12,19 +12,28 @@ class QTimer;
 class TRxTimer;
 class TBoardSimulator;
 
-// The LED pictures every board draws with, made for the dot size that was set
-// last (5 x 5 pixels until then): a black square holding a black-rimmed disc
-// in the LED colour.
+// The LED pictures every board draws with, made for the dot size and pixel
+// ratio that were set last (5 x 5 pixels at ratio 1 until then): a black
+// square holding a black-rimmed disc in the LED colour. At pixel ratio n a
+// picture has n x n device pixels for each of its pixels, and says so in its
+// devicePixelRatio.
 extern QImage OffDot;
 extern QImage RedDot;
 extern QImage GreenDot;
 extern QImage YellowDot;
 
-// Redraws Picture as one LED of Color, Size x Size pixels.
-void MakeDotImage(QImage &Picture, int Size, TColor Color);
+// Redraws Picture as one LED of Color, Size x Size pixels; at a Ratio above 1
+// the disc is drawn anew on Size * Ratio device pixels, so that it stays round
+// on a high-density screen instead of being a blown-up small one.
+void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio = 1);
 
 // The on-screen LED board: FColumns x FRows round dots of FDotSize pixels,
 // composed off-screen in FImage and shown in one copy per Paint.
+//
+// FImage and the dot pictures have FPixelRatio device pixels for each pixel
+// of the board: the ratio of the screen the board is shown on, rounded to a
+// whole number, and 1 for a board never shown (so the frames that the
+// command line renders never depend on a screen).
 //
 // ShowText loads a board string (code page 866 characters, attribute
 // switches 0x10 a, pauses 0x11 s) and the step timer then scrolls it one dot
@@ -45,6 +54,11 @@ public:
     void SetColumns(std::uint16_t Value); // then Reset
     void SetRows(std::uint16_t Value);    // then DrawBlank; an animation goes on
     void SetDotSize(std::int32_t Value);  // re-makes the dot pictures, then DrawBlank
+    // Like SetDotSize: the dot pictures are re-made, then DrawBlank. Values
+    // below 1 count as 1.
+    void SetPixelRatio(int Value);
+    // The whole device pixels per pixel for a screen's device pixel ratio.
+    static int PixelRatioFor(qreal DevicePixelRatio);
 
     // Stops the animation, forgets the text and blanks the board.
     void Reset();
@@ -68,6 +82,7 @@ public:
     std::uint16_t Columns() const { return FColumns; }
     std::uint16_t Rows() const { return FRows; }
     std::int32_t DotSize() const { return FDotSize; }
+    int PixelRatio() const { return FPixelRatio; }
     const QByteArray &WinText() const { return FWinText; }
     const QByteArray &WinAttr() const { return FWinAttr; }
     const QByteArray &Text() const { return FText; }
@@ -88,11 +103,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class TBoardSimulator;
 
     void ResizeImage();
+    void MakeDots();
+    // Takes the pixel ratio of the screen the board's window is on.
+    void FollowScreen();
     void CopyDot(const QImage &Dot, int Column, int Row);
     void Render();
     const QImage &DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const;
@@ -103,6 +122,7 @@ private:
     std::uint16_t FColumns = 0;
     std::uint16_t FRows = 0;
     std::int32_t FDotSize = 0;
+    int FPixelRatio = 1;
 
 public:
     // Halts the movement while effects go on; written by the emulator controls.

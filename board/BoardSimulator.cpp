@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -144,14 +145,17 @@ QList<QByteArray> TBoardSimulator::FrameText(const QImage &Image, int Columns, i
         char letter;
     } dots[] = {{&OffDot, '.'}, {&RedDot, 'R'}, {&GreenDot, 'G'}, {&YellowDot, 'Y'}};
     const QImage image = Image.convertToFormat(QImage::Format_RGB32);
+    // A picture made for a high-density screen has that many device pixels
+    // for each pixel of a dot.
+    const int size = DotSize * std::max(1, qRound(Image.devicePixelRatio()));
 
     auto matches = [&](const QImage &dot, int x, int y) {
-        if (dot.width() != DotSize || dot.height() != DotSize || x + DotSize > image.width()
-            || y + DotSize > image.height())
+        if (dot.width() != size || dot.height() != size || x + size > image.width()
+            || y + size > image.height())
             return false;
-        for (int line = 0; line < DotSize; ++line) {
+        for (int line = 0; line < size; ++line) {
             const uchar *shown = image.constScanLine(y + line) + x * 4;
-            if (std::memcmp(shown, dot.constScanLine(line), size_t(DotSize) * 4) != 0)
+            if (std::memcmp(shown, dot.constScanLine(line), size_t(size) * 4) != 0)
                 return false;
         }
         return true;
@@ -162,7 +166,7 @@ QList<QByteArray> TBoardSimulator::FrameText(const QImage &Image, int Columns, i
         QByteArray line(Columns, '?');
         for (int c = 0; c < Columns && DotSize > 0; ++c)
             for (const auto &d : dots)
-                if (matches(*d.dot, c * DotSize, r * DotSize)) {
+                if (matches(*d.dot, c * size, r * size)) {
                     line[c] = d.letter;
                     break;
                 }

@@ -3,8 +3,11 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -15,6 +18,32 @@ THelpEngine &DefaultEngine()
     static THelpEngine engine;
     return engine;
 }
+
+// A new help window stands over the middle of the window the user asked from,
+// inside that window's screen.
+void CentreOver(QWidget *help, const QWidget *owner)
+{
+    QRect area;
+    if (owner) {
+        area = owner->frameGeometry();
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isEmpty())
+        return;
+    QRect r(QPoint(0, 0), help->size());
+    r.moveCenter(area.center());
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        r.moveRight(qMin(r.right(), available.right()));
+        r.moveBottom(qMin(r.bottom(), available.bottom()));
+        r.moveLeft(qMax(r.left(), available.left()));
+        r.moveTop(qMax(r.top(), available.top()));
+    }
+    help->move(r.topLeft());
+}
+
 } // namespace
 
 THelpEngine &THelpEngine::Current()
@@ -73,6 +102,13 @@ void THelpEngine::ShowTopic(const QString &helpFile, int topic)
         // The help window never keeps the program running on its own.
         FWindow->setAttribute(Qt::WA_QuitOnClose, false);
         FWindow->resize(520, 420);
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), FWindow);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, FWindow, &QWidget::close);
+    }
+    if (!FWindow->isVisible()) {
+        QWidget *owner = QApplication::activeWindow();
+        CentreOver(FWindow, owner != FWindow ? owner : nullptr);
     }
     QUrl url(QStringLiteral("qrc") + document);
     url.setFragment(QStringLiteral("topic%1").arg(topic));

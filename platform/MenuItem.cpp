@@ -28,6 +28,10 @@ TMenuItem::TMenuItem(QAction *action) : QObject(action), FAction(action)
             }
             group->addAction(FAction);
         }
+    } else {
+        // A plain item is checkable only while checked: the menu would draw an
+        // empty check box beside an unchecked one.
+        FAction->setCheckable(FChecked);
     }
     connect(FAction, &QAction::triggered, this, &TMenuItem::Triggered);
 }
@@ -50,8 +54,8 @@ QList<TMenuItem *> TMenuItem::Siblings() const
 
 void TMenuItem::ShowChecked()
 {
-    if (FChecked && !FAction->isCheckable())
-        FAction->setCheckable(true);
+    if (!FRadioItem)
+        FAction->setCheckable(FChecked);
     FAction->setChecked(FChecked);
 }
 

@@ -15,7 +15,8 @@ class QMenu;
 //
 // The item lives as a child of its action. RadioItem and GroupIndex are read
 // from the action's dynamic properties of those names, Checked from the
-// action's check state; radio items are drawn with a radio mark.
+// action's check state; radio items are drawn with a radio mark, a checked
+// plain item with a check mark, and an unchecked item with no mark at all.
 class TMenuItem : public QObject
 {
     Q_OBJECT

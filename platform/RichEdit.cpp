@@ -3,6 +3,7 @@
 #include "platform/CodePage1251.h"
 
 #include <QAction>
+#include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -15,6 +16,17 @@
 #include <vector>
 
 namespace {
+
+// Closes a paste's undo step. QTextDocument joins typing that follows an
+// insertion onto that insertion's step, so one Ctrl+Z would take back the
+// paste together with what was typed after it; a step that ends in an item
+// of another kind takes nothing more in.
+class TPasteEnd : public QAbstractUndoItem
+{
+public:
+    void undo() override {}
+    void redo() override {}
+};
 
 // One piece of inserted text with the formatting it brings; a '\n' in the
 // text is a line break.
@@ -457,6 +469,7 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     QTextCursor c = textCursor();
     Batch([&] {
         c.beginEditBlock();
+        bool changed = c.hasSelection();
         c.removeSelectedText();
         const QTextCharFormat typing = c.charFormat();
         for (const Run &run : runs) {
@@ -467,9 +480,13 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
             if (run.hasFormat)
                 f.merge(run.format);
             c.insertText(s, f);
+            changed = changed || !s.isEmpty();
             if (room == 0)
                 break;
         }
+        // A paste that changed nothing leaves no step to undo.
+        if (changed)
+            document()->appendUndoItem(new TPasteEnd);
         c.endEditBlock();
         setTextCursor(c);
     });

@@ -1,5 +1,6 @@
 #include "platform/UpDown.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,8 +33,39 @@ void TUpDown::SetPosition(int position)
 
 void TUpDown::SetAssociate(QLineEdit *edit)
 {
+    if (FAssociate)
+        FAssociate->removeEventFilter(this);
     FAssociate = edit;
+    if (FAssociate)
+        FAssociate->installEventFilter(this);
     ShowPosition();
+}
+
+bool TUpDown::ArrowKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down)
+        return false;
+    if (isEnabled())
+        Click(event->key() == Qt::Key_Up ? TUDBtnType::btNext : TUDBtnType::btPrev);
+    return true;
+}
+
+bool TUpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FAssociate && event->type() == QEvent::KeyPress && ArrowKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TUpDown::keyPressEvent(QKeyEvent *event)
+{
+    if (ArrowKey(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TUpDown::ShowPosition()

@@ -11,7 +11,8 @@ enum class TUDBtnType { btNext, btPrev };
 // A pair of small arrow buttons that steps a position between Min and Max
 // and shows it in an associated edit. At the ends nothing wraps: a click that
 // would leave the range changes nothing and raises no OnClick. Holding a
-// button down repeats its click.
+// button down repeats its click. The Up and Down keys, in the up-down or in
+// its associate, click the upper and the lower arrow.
 class TUpDown : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ Q_SIGNALS:
     void OnClick(TUDBtnType button);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -48,6 +51,8 @@ protected:
 private:
     void ShowPosition();
     void Repeat();
+    // Clicks the arrow that the key stands for; false for any other key.
+    bool ArrowKey(const QKeyEvent *event);
 
     int FMin = 0;
     int FMax = 100;

@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev
+  qt6-translations-l10n
   libgl-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth xdotool
   libbenchmark-dev
   libgif-dev
   clang libclang-rt-dev

@@ -23,6 +23,22 @@ bool AllDotsOff(const TBoard &board)
     return true;
 }
 
+// A dot picture as text, one line per row of device pixels: '.' black,
+// 'R' full red, '+' a smoothed edge between them, '?' anything else.
+QList<QByteArray> RedPicture(const QImage &picture)
+{
+    QList<QByteArray> lines;
+    for (int y = 0; y < picture.height(); ++y) {
+        QByteArray line;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y) & 0xFFFFFF;
+            line += p == 0 ? '.' : p == 0xFF0000 ? 'R' : (qGreen(p) == 0 && qBlue(p) == 0) ? '+' : '?';
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestBoard : public QObject
@@ -35,6 +51,9 @@ private slots:
     void setterOrderOfTheMainWindow();
     void dotPictures_data();
     void dotPictures();
+    void dotPixelsAtRatioOne_data();
+    void dotPixelsAtRatioOne();
+    void pixelRatioTwo();
     void setterWithCurrentValueDoesNotPaint_data();
     void setterWithCurrentValueDoesNotPaint();
     void emptyBoardPaintsNothing_data();
@@ -126,6 +145,95 @@ void TestBoard::dotPictures()
         QCOMPARE(dot.pixel(outside) & 0xFFFFFF, QRgb(0));
         QCOMPARE(dot.pixel(size - 1, 0) & 0xFFFFFF, QRgb(0)); // a corner is background
     }
+}
+
+void TestBoard::dotPixelsAtRatioOne_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArrayList>("pixels");
+    // The pictures every screen of ratio 1 shows, pixel for pixel.
+    QTest::newRow("3 px") << 3 << QByteArrayList{"...", ".RR", ".RR"};
+    QTest::newRow("5 px") << 5 << QByteArrayList{".....", ".....", "..RR.", "..RR.", "....."};
+    QTest::newRow("10 px") << 10
+                           << QByteArrayList{"..........", "..........", "..........", "....RRR...",
+                                             "...RRRRR..", "...RRRRR..", "...RRRRR..", "....RRR...",
+                                             "..........", ".........."};
+}
+
+void TestBoard::dotPixelsAtRatioOne()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArrayList, pixels);
+    QImage dot;
+    MakeDotImage(dot, size, clRed);
+    QCOMPARE(dot.devicePixelRatio(), 1.0);
+    QCOMPARE(RedPicture(dot), pixels);
+    MakeDotImage(dot, size, clRed, 1);
+    QCOMPARE(RedPicture(dot), pixels);
+}
+
+void TestBoard::pixelRatioTwo()
+{
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetColumns(24);
+    board.SetRows(8);
+    board.SetDotSize(3);
+    QImage classic;
+    MakeDotImage(classic, 3, clRed);
+    QCOMPARE(board.PixelRatio(), 1);
+
+    QSignalSpy painted(&board, &TBoard::Painted);
+    board.SetPixelRatio(2);
+    QCOMPARE(painted.count(), 1);
+    // The control keeps its size; its picture and the dot pictures have two
+    // device pixels for each of its pixels.
+    QCOMPARE(board.size(), QSize(72, 24));
+    QCOMPARE(board.Image().size(), QSize(144, 48));
+    QCOMPARE(board.Image().devicePixelRatio(), 2.0);
+    for (const QImage *dot : {&OffDot, &RedDot, &GreenDot, &YellowDot}) {
+        QCOMPARE(dot->size(), QSize(6, 6));
+        QCOMPARE(dot->devicePixelRatio(), 2.0);
+    }
+    QVERIFY(AllDotsOff(board));
+    // Drawn anew at 6 pixels, not the 3-pixel picture blown up: the lit
+    // 2 x 2 square of the classic picture becomes a round disc over the same
+    // place, full red in the middle, smoothed at the edge, darkest at the
+    // corners, black around.
+    QVERIFY(RedDot != classic.scaled(6, 6));
+    QCOMPARE(RedPicture(RedDot), QByteArrayList({"......", "......", "..++++", "..+RR+", "..+RR+", "..++++"}));
+    auto red = [](int x, int y) { return qRed(RedDot.pixel(x, y)); };
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            QCOMPARE(red(2 + i, 2 + j), red(5 - i, 2 + j));
+            QCOMPARE(red(2 + i, 2 + j), red(2 + j, 2 + i));
+        }
+    QVERIFY(red(2, 2) < red(2, 3));
+    QVERIFY(red(2, 3) < red(3, 3));
+
+    // Lit dots at ratio 2, and back at ratio 1 the classic pictures.
+    {
+        TBoardSimulator sim(board);
+        sim.ShowText("\x10\x01" "AB");
+        sim.Step();
+        const QList<QByteArray> frame = sim.FrameText();
+        QCOMPARE(frame.size(), 8);
+        QVERIFY(frame.join().contains('R'));
+        QVERIFY(!frame.join().contains('?'));
+    }
+    board.SetPixelRatio(1);
+    QCOMPARE(RedDot, classic);
+    QCOMPARE(board.Image().size(), QSize(72, 24));
+    QCOMPARE(board.Image().devicePixelRatio(), 1.0);
+    QVERIFY(AllDotsOff(board));
+    // Ratios below 1 count as 1; a ratio is a whole number of device pixels.
+    board.SetPixelRatio(0);
+    QCOMPARE(board.PixelRatio(), 1);
+    QCOMPARE(TBoard::PixelRatioFor(1.0), 1);
+    QCOMPARE(TBoard::PixelRatioFor(1.25), 1);
+    QCOMPARE(TBoard::PixelRatioFor(1.5), 2);
+    QCOMPARE(TBoard::PixelRatioFor(2.0), 2);
+    QCOMPARE(TBoard::PixelRatioFor(3.0), 3);
 }
 
 void TestBoard::setterWithCurrentValueDoesNotPaint_data()

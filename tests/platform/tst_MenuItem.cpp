@@ -113,6 +113,60 @@ private Q_SLOTS:
         QVERIFY(!f.Items[3]->Action()->actionGroup());
     }
 
+    void UncheckedPlainItemShowsNoMark_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("never checked") << "" << false;
+        QTest::newRow("chosen while unchecked") << "trigger" << false;
+        QTest::newRow("checked") << "check" << true;
+        QTest::newRow("checked, then chosen") << "check trigger" << true;
+        QTest::newRow("checked, then unchecked") << "check uncheck" << false;
+    }
+
+    // The "Пауза" row of a menu with radio items, as the user sees it, against
+    // the same row of a menu whose "Пауза" is a command that cannot be checked.
+    void UncheckedPlainItemShowsNoMark()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, marked);
+
+        auto build = [](QMenu &menu, bool wrapped) {
+            QAction *radio = menu.addAction(QStringLiteral("Скроллинг вверх"));
+            radio->setCheckable(true);
+            radio->setProperty("RadioItem", true);
+            radio->setProperty("GroupIndex", 4);
+            new TMenuItem(radio);
+            QAction *pause = menu.addAction(QStringLiteral("Пауза"));
+            pause->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+            pause->setProperty("GroupIndex", 5);
+            // As the form's layout has it.
+            pause->setCheckable(wrapped);
+            return pause;
+        };
+        QMenu menu;
+        QAction *pause = build(menu, true);
+        TMenuItem item(pause);
+        QMenu plain;
+        QAction *plainPause = build(plain, false);
+        for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("trigger"))
+                item.Click();
+            else
+                item.SetChecked(step == QLatin1String("check"));
+        }
+        QCOMPARE(item.Checked(), marked);
+
+        menu.adjustSize();
+        plain.adjustSize();
+        QCOMPARE(menu.size(), plain.size());
+        const QRect row = menu.actionGeometry(pause);
+        QCOMPARE(row, plain.actionGeometry(plainPause));
+        const QImage shown = menu.grab(row).toImage();
+        const QImage expected = plain.grab(row).toImage();
+        QCOMPARE(shown == expected, !marked);
+    }
+
     void ShortcutRaisesOnClickOnly()
     {
         QWidget window;

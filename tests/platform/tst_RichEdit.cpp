@@ -38,6 +38,8 @@ private Q_SLOTS:
     void enterInsertsNothing();
     void insertionIsCutAtMaxLength_data();
     void insertionIsCutAtMaxLength();
+    void eachPasteIsItsOwnUndoStep_data();
+    void eachPasteIsItsOwnUndoStep();
     void foreignCharactersBecomeQuestionMarks_data();
     void foreignCharactersBecomeQuestionMarks();
     void richPasteKeepsColourAndStylesAndFlattensLines();
@@ -402,6 +404,60 @@ void TestRichEdit::insertionIsCutAtMaxLength()
         FEdit->undo();
         QCOMPARE(FEdit->Lines.Text(), before + "\r\n");
     }
+void TestRichEdit::eachPasteIsItsOwnUndoStep_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    // The text after each Ctrl+Z, the last one being the empty field.
+    QTest::addColumn<QStringList>("undone");
+
+    QTest::newRow("plain paste between typing") << false << "abc" << "XYZ" << "def"
+                                                << QStringList{"abcXYZ", "abc", ""};
+    QTest::newRow("rich paste between typing") << true << "abc" << "XYZ" << "def"
+                                               << QStringList{"abcXYZ", "abc", ""};
+    QTest::newRow("paste into an empty field") << false << "" << "XYZ" << "def"
+                                               << QStringList{"XYZ", ""};
+    QTest::newRow("paste at the end") << false << "abc" << "XYZ" << "" << QStringList{"abc", ""};
+    // Nothing pasted, nothing to undo: the first Ctrl+Z takes back the typing.
+    QTest::newRow("empty clipboard") << false << "abc" << "" << "def" << QStringList{""};
+}
+
+void TestRichEdit::eachPasteIsItsOwnUndoStep()
+{
+    QFETCH(bool, rich);
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QFETCH(QStringList, undone);
+
+    auto *mime = new QMimeData;
+    if (rich)
+        mime->setHtml(QStringLiteral("<span style=\"color:#00ff00\">%1</span>").arg(pasted));
+    else
+        mime->setText(pasted);
+    QGuiApplication::clipboard()->setMimeData(mime);
+
+    QTest::keyClicks(FEdit, before);
+    QTest::keyClick(FEdit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(FEdit, after);
+    const QString full = before + pasted + after;
+    QCOMPARE(FEdit->toPlainText(), full);
+
+    for (const QString &text : undone) {
+        QTest::keyClick(FEdit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(FEdit->toPlainText(), text);
+    }
+    // Redo brings the same steps back in order.
+    for (qsizetype i = undone.size() - 2; i >= 0; --i) {
+        QTest::keyClick(FEdit, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(FEdit->toPlainText(), undone[i]);
+    }
+    QTest::keyClick(FEdit, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(FEdit->toPlainText(), full);
+}
+
 }
 
 void TestRichEdit::foreignCharactersBecomeQuestionMarks_data()

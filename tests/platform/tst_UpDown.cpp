@@ -1,5 +1,6 @@
 #include "platform/UpDown.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +75,59 @@ private Q_SLOTS:
         u->setEnabled(false);
         QTest::mouseClick(u, Qt::LeftButton, {}, QPoint(7, 3));
         QCOMPARE(u->Position(), 20);
+    }
+
+    void ArrowKeys_data()
+    {
+        QTest::addColumn<bool>("inEdit");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("enabled");
+
+        QTest::newRow("Up in the edit") << true << int(Qt::Key_Up) << 21 << 22 << true;
+        QTest::newRow("Down in the edit") << true << int(Qt::Key_Down) << 21 << 20 << true;
+        QTest::newRow("Up in the up-down") << false << int(Qt::Key_Up) << 21 << 22 << true;
+        QTest::newRow("Down in the up-down") << false << int(Qt::Key_Down) << 21 << 20 << true;
+        QTest::newRow("Up at the maximum") << true << int(Qt::Key_Up) << 30 << 30 << true;
+        QTest::newRow("Down at the minimum") << false << int(Qt::Key_Down) << 1 << 1 << true;
+        QTest::newRow("Up while disabled") << true << int(Qt::Key_Up) << 21 << 21 << false;
+        QTest::newRow("another key in the edit") << true << int(Qt::Key_PageUp) << 21 << 21 << true;
+    }
+
+    void ArrowKeys()
+    {
+        QFETCH(bool, inEdit);
+        QFETCH(int, key);
+        QFETCH(int, position);
+        QFETCH(int, expected);
+        QFETCH(bool, enabled);
+
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        edit->setReadOnly(true);
+        auto *u = new TUpDown(&window);
+        u->setGeometry(30, 0, 15, 17);
+        u->SetMin(1);
+        u->SetMax(30);
+        u->SetPosition(position);
+        u->SetAssociate(edit);
+        u->setEnabled(enabled);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget *target = inEdit ? static_cast<QWidget *>(edit) : u;
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QSignalSpy spy(u, &TUpDown::OnClick);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+        QCOMPARE(u->Position(), expected);
+        QCOMPARE(edit->text(), QString::number(expected));
+        QCOMPARE(spy.count(), expected == position ? 0 : 1);
+        if (spy.count())
+            QCOMPARE(spy.at(0).at(0).value<TUDBtnType>(),
+                     key == Qt::Key_Up ? TUDBtnType::btNext : TUDBtnType::btPrev);
     }
 
     void PositionIsClampedAndRaisesNothing()

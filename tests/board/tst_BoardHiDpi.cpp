@@ -1,0 +1,69 @@
+#include "board/Board.h"
+#include "board/BoardSimulator.h"
+
+#include <QApplication>
+#include <QTest>
+
+// The board on a screen of device pixel ratio 2 (Qt scale factor 2).
+class TestBoardHiDpi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void screenIsOfRatioTwo() { QCOMPARE(qApp->devicePixelRatio(), 2.0); }
+
+    void shownBoardDrawsAtTheScreensRatio()
+    {
+        QWidget window;
+        auto *board = new TBoard(&window);
+        board->SetColumns(126);
+        board->SetRows(8);
+        board->SetDotSize(3);
+        QCOMPARE(board->PixelRatio(), 1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(board->PixelRatio(), 2);
+        QCOMPARE(board->size(), QSize(378, 24));
+        QCOMPARE(board->Image().size(), QSize(756, 48));
+        for (const QImage *dot : {&OffDot, &RedDot, &GreenDot, &YellowDot})
+            QCOMPARE(dot->size(), QSize(6, 6));
+
+        TBoardSimulator sim(*board);
+        sim.ShowText("\x10\x01" "HELLO");
+        sim.Step();
+        QVERIFY(sim.FrameText().join().contains('R'));
+        // What the screen shows is the picture, one device pixel for each of
+        // its pixels: no blown-up 3-pixel squares.
+        const QImage shown = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), QSize(756, 48));
+        QCOMPARE(shown, board->Image().convertToFormat(QImage::Format_RGB32));
+    }
+
+    void boardNeverShownStaysAtRatioOne()
+    {
+        // As the command line renders frames: the screen does not change them.
+        QWidget owner;
+        TBoard board(&owner);
+        board.SetColumns(24);
+        board.SetRows(8);
+        board.SetDotSize(3);
+        TBoardSimulator sim(board);
+        sim.ShowText("\x10\x02" "AB");
+        sim.Step();
+        QCOMPARE(board.PixelRatio(), 1);
+        QCOMPARE(sim.Frame().size(), QSize(72, 24));
+        QCOMPARE(RedDot.size(), QSize(3, 3));
+        QVERIFY(sim.FrameText().join().contains('G'));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    TestBoardHiDpi test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_BoardHiDpi.moc"

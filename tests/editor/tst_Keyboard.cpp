@@ -1,0 +1,215 @@
+#include "editor/UEdit.h"
+#include "platform/Application.h"
+#include "platform/MainMenu.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The main window's keyboard as a user of the classic desktop expects it:
+// the menu bar after a lone Alt or F10, Alt with a letter, the length
+// control's arrow keys.
+class TKeyboardTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TEditForm> FForm;
+
+    TEditForm &ShownForm()
+    {
+        FForm->show();
+        FForm->activateWindow();
+        if (!QTest::qWaitForWindowActive(FForm.get()))
+            qWarning("the main window did not become active");
+        FForm->Edit->setFocus();
+        return *FForm;
+    }
+
+    TMainMenu *Menu() const { return qobject_cast<TMainMenu *>(FForm->menuBar()); }
+
+    // The first title of the menu bar as it is drawn.
+    QImage FirstTitle() const
+    {
+        TMainMenu *menu = Menu();
+        return menu->grab(menu->actionGeometry(menu->actions().constFirst())).toImage();
+    }
+
+    static bool Shows(const QImage &image, const QColor &colour)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    }
+
+    // Presses and releases Alt alone, as the focused control receives it.
+    static void LoneAlt()
+    {
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+    }
+
+    static void MenuKey(const QString &key)
+    {
+        if (key == QLatin1String("Alt"))
+            LoneAlt();
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Application().SetTitle(QStringLiteral("Бегущая строка")); }
+    void init() { FForm = std::make_unique<TEditForm>(); }
+    void cleanup() { FForm.reset(); }
+
+    void MainMenuOfTheForm()
+    {
+        ShownForm();
+        QVERIFY(Menu());
+        QCOMPARE(Menu()->objectName(), QStringLiteral("Menu"));
+    }
+
+    void MenuKeyHighlightsTheFirstTitle_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("lone Alt") << "Alt";
+        QTest::newRow("F10") << "F10";
+    }
+
+    void MenuKeyHighlightsTheFirstTitle()
+    {
+        QFETCH(QString, key);
+        TEditForm &f = ShownForm();
+        TMainMenu *menu = Menu();
+        const QImage before = FirstTitle();
+        const QColor highlight = menu->palette().color(QPalette::Active, QPalette::Highlight);
+        QVERIFY(!Shows(before, highlight));
+
+        MenuKey(key);
+        QVERIFY(menu->KeyboardMode());
+        QCOMPARE(menu->activeAction(), f.MFile->menuAction());
+        QCOMPARE(QApplication::focusWidget(), menu);
+        QVERIFY(!QApplication::activePopupWidget());
+        const QImage after = FirstTitle();
+        QVERIFY(after != before);
+        QVERIFY(Shows(after, highlight));
+
+        // Escape gives the keyboard back to the text, where typing and
+        // Ctrl+A work again.
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QVERIFY(!menu->KeyboardMode());
+        QCOMPARE(QApplication::focusWidget(), f.Edit);
+        QCOMPARE(FirstTitle(), before);
+        QTest::keyClicks(f.Edit, QStringLiteral("ab"));
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray("ab\r\n"));
+        QTest::keyClick(f.Edit, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(f.Edit->SelLength(), 2);
+    }
+
+    void MenuKeyTwiceLeavesTheMenuBar_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("lone Alt") << "Alt";
+        QTest::newRow("F10") << "F10";
+    }
+
+    void MenuKeyTwiceLeavesTheMenuBar()
+    {
+        QFETCH(QString, key);
+        TEditForm &f = ShownForm();
+        MenuKey(key);
+        QVERIFY(Menu()->KeyboardMode());
+        MenuKey(key);
+        QVERIFY(!Menu()->KeyboardMode());
+        QCOMPARE(QApplication::focusWidget(), f.Edit);
+    }
+
+    void DownOpensTheHighlightedMenu()
+    {
+        TEditForm &f = ShownForm();
+        QTest::keyClick(f.Edit, Qt::Key_F10);
+        QTest::keyClick(Menu(), Qt::Key_Right);
+        QCOMPARE(Menu()->activeAction(), f.MAttrib->menuAction());
+        QTest::keyClick(Menu(), Qt::Key_Down);
+        QTRY_COMPARE(QApplication::activePopupWidget(), f.MAttrib);
+        QTest::keyClick(f.MAttrib, Qt::Key_Escape);
+        QTest::keyClick(Menu(), Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), f.Edit);
+    }
+
+    void AltWithALetterTypesNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << "f" << false;
+        QTest::newRow("Alt+Ф") << 0x0424 << QStringLiteral("ф") << false;
+        QTest::newRow("Alt+Shift+1") << int(Qt::Key_Exclam) << "!" << true;
+        QTest::newRow("Alt+space") << int(Qt::Key_Space) << " " << false;
+    }
+
+    void AltWithALetterTypesNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(bool, shift);
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("ab"));
+        const Qt::KeyboardModifiers modifiers = Qt::AltModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier);
+
+        QTest::keyPress(f.Edit, Qt::Key_Alt, Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Press, f.Edit, Qt::Key(key), text, modifiers);
+        QTest::sendKeyEvent(QTest::Release, f.Edit, Qt::Key(key), text, modifiers);
+        QTest::keyRelease(f.Edit, Qt::Key_Alt, Qt::NoModifier);
+
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray("ab\r\n"));
+        // Alt was not alone: the keyboard stays in the text.
+        QVERIFY(!Menu()->KeyboardMode());
+        QCOMPARE(QApplication::focusWidget(), f.Edit);
+        QTest::keyClicks(f.Edit, QStringLiteral("c"));
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray("abc\r\n"));
+    }
+
+    void LengthArrowKeys_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("clicks");
+
+        QTest::newRow("Up in EdSize") << "EdSize" << int(Qt::Key_Up) << 1 << "22" << 1;
+        QTest::newRow("Down in EdSize") << "EdSize" << int(Qt::Key_Down) << 1 << "20" << 1;
+        QTest::newRow("Up in UpDownSize") << "UpDownSize" << int(Qt::Key_Up) << 1 << "22" << 1;
+        QTest::newRow("Down in UpDownSize") << "UpDownSize" << int(Qt::Key_Down) << 1 << "20" << 1;
+        QTest::newRow("Up stops at 30") << "EdSize" << int(Qt::Key_Up) << 12 << "30" << 9;
+        QTest::newRow("Down stops at 1") << "UpDownSize" << int(Qt::Key_Down) << 25 << "1" << 20;
+    }
+
+    void LengthArrowKeys()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        QFETCH(int, presses);
+        QFETCH(QString, shown);
+        QFETCH(int, clicks);
+        TEditForm &f = ShownForm();
+        QWidget *w = target == QLatin1String("EdSize") ? static_cast<QWidget *>(f.EdSize) : f.UpDownSize;
+        w->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w);
+        QSignalSpy spy(f.UpDownSize, &TUpDown::OnClick);
+
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(w, Qt::Key(key));
+
+        QCOMPARE(f.EdSize->text(), shown);
+        QCOMPARE(f.UpDownSize->Position(), shown.toInt());
+        QCOMPARE(spy.count(), clicks);
+    }
+};
+
+QTEST_MAIN(TKeyboardTest)
+#include "tst_Keyboard.moc"
