@@ -16,9 +16,9 @@ struct TCliOption
     int Low = 0;
     int High = 0;
     // What a Path names, for the messages: "file name", "folder name".
-    QString PathKind;
+    QString PathKind{};
     // Options of the same group exclude each other (the outputs of render).
-    QString Group;
+    QString Group{};
 };
 
 struct TCliCommand

@@ -79,7 +79,8 @@ QPixmap RunningBoard(TEditForm &form)
     };
     form.show();
     form.activateWindow();
-    QTest::qWaitForWindowExposed(&form, 5000);
+    if (!QTest::qWaitForWindowExposed(&form, 5000))
+        std::fprintf(stderr, "the main window was not exposed\n");
     form.GreenBtn->Click();
     form.FlashBtn->Click();
     type(QStringLiteral("Привет,"));
@@ -93,7 +94,8 @@ QPixmap RunningBoard(TEditForm &form)
     // The second time the flashing green lights up, when the text has moved
     // on and shows its beginning again at the right.
     for (const bool lit : {true, false, true})
-        QTest::qWaitFor([lit] { return LedBoard->Blink() == lit; }, 2000);
+        if (!QTest::qWaitFor([lit] { return LedBoard->Blink() == lit; }, 2000))
+            std::fprintf(stderr, "the board's blink clock did not tick\n");
     QTest::qWait(150);
     return Grab(&form);
 }

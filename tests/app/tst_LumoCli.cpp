@@ -559,7 +559,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("name"); // in the temporary folder: "texts" is a folder there
         QTest::addColumn<QByteArray>("reason");
-        for (const QString command : {QStringLiteral("encode"), QStringLiteral("info"), QStringLiteral("render"),
+        for (const QString &command : {QStringLiteral("encode"), QStringLiteral("info"), QStringLiteral("render"),
                                       QStringLiteral("decode")}) {
             QTest::addRow("%s, folder", qPrintable(command)) << command << QStringLiteral("texts")
                                                              << QByteArray("Is a directory");

@@ -404,6 +404,8 @@ void TestRichEdit::insertionIsCutAtMaxLength()
         FEdit->undo();
         QCOMPARE(FEdit->Lines.Text(), before + "\r\n");
     }
+}
+
 void TestRichEdit::eachPasteIsItsOwnUndoStep_data()
 {
     QTest::addColumn<bool>("rich");
@@ -456,8 +458,6 @@ void TestRichEdit::eachPasteIsItsOwnUndoStep()
     }
     QTest::keyClick(FEdit, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(FEdit->toPlainText(), full);
-}
-
 }
 
 void TestRichEdit::foreignCharactersBecomeQuestionMarks_data()
