@@ -158,9 +158,15 @@ void TRichEdit::TTextAttributes::Merge(const QTextCharFormat &format)
     });
 }
 
-TFontStyles TRichEdit::TTextAttributes::Style() const
+const TRichEdit::TDecoded &TRichEdit::TTextAttributes::Decoded() const
 {
+    // Neighbouring characters mostly share their format, and formats of the
+    // document share their data, so the comparison is cheap where the
+    // decoding is not: a walk decodes once per run.
+    TDecoded &d = FKind == Kind::Default ? FEdit->FDefaultDecoded : FEdit->FSelDecoded;
     const QTextCharFormat f = Format();
+    if (d.Valid && f == d.From)
+        return d;
     TFontStyles s;
     if (f.fontWeight() >= QFont::DemiBold)
         s |= fsBold;
@@ -170,7 +176,18 @@ TFontStyles TRichEdit::TTextAttributes::Style() const
         s |= fsUnderline;
     if (f.fontStrikeOut())
         s |= fsStrikeOut;
-    return s;
+    d.Style = s;
+    d.Color = !f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush
+        ? clWindowText
+        : QColorToColor(f.foreground().color());
+    d.From = f;
+    d.Valid = true;
+    return d;
+}
+
+TFontStyles TRichEdit::TTextAttributes::Style() const
+{
+    return Decoded().Style;
 }
 
 void TRichEdit::TTextAttributes::SetStyle(TFontStyles style)
@@ -185,10 +202,7 @@ void TRichEdit::TTextAttributes::SetStyle(TFontStyles style)
 
 TColor TRichEdit::TTextAttributes::Color() const
 {
-    const QTextCharFormat f = Format();
-    if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush)
-        return clWindowText;
-    return QColorToColor(f.foreground().color());
+    return Decoded().Color;
 }
 
 void TRichEdit::TTextAttributes::SetColor(TColor color)
@@ -270,6 +284,7 @@ void TRichEdit::BeginWalk()
         return;
     FWalk = textCursor();
     FWalkFormatAt = -1;
+    FWalkLength = TextLength();
     // Inside an edit block a cursor does not measure its x position on the
     // laid-out line when it moves; nothing is edited while walking.
     FWalk.beginEditBlock();
@@ -304,7 +319,8 @@ int TRichEdit::SelStart() const
 
 void TRichEdit::SetSelStart(int position)
 {
-    const int p = qBound(0, position, TextLength());
+    // Nothing changes the text during a walk: its length is taken once.
+    const int p = qBound(0, position, FWalking ? FWalkLength : TextLength());
     if (FWalking) {
         FWalk.setPosition(p);
         CheckSelection();

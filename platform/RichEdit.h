@@ -21,6 +21,7 @@ class TRichEdit : public QTextEdit
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TRichEdit)
+    struct TDecoded;
 
 public:
     static constexpr int DefaultMaxLength = 256;
@@ -71,6 +72,7 @@ public:
         enum class Kind { Selection, Default };
         TTextAttributes(TRichEdit *edit, Kind kind) : FEdit(edit), FKind(kind) {}
         QTextCharFormat Format() const;
+        const TDecoded &Decoded() const;
         void Merge(const QTextCharFormat &format);
         TRichEdit *FEdit;
         Kind FKind;
@@ -210,6 +212,17 @@ private:
     // The format at the walk's caret, and where that was (-1: none yet).
     QTextCharFormat FWalkFormat;
     int FWalkFormatAt = -1;
+    int FWalkLength = 0;
+    // The last format read and what it means, for each kind of attributes.
+    struct TDecoded
+    {
+        QTextCharFormat From;
+        TFontStyles Style;
+        TColor Color = clWindowText;
+        bool Valid = false;
+    };
+    TDecoded FSelDecoded;
+    TDecoded FDefaultDecoded;
     int FLayoutHolds = 0;
     bool FLayoutHeld = false;
 };
