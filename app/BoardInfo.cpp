@@ -4,7 +4,7 @@
 #include "board/BoardSimulator.h"
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
 
 #include <QWidget>

@@ -8,8 +8,8 @@
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
 #include "platform/Exceptions.h"
-#include "platform/RichEdit.h"
-#include "platform/RtfWriter.h"
+#include "platform/controls/RichEdit.h"
+#include "platform/rtf/RtfWriter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "editor/Encoder.h"
 #include "editor/UEdit.h"
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // (a one-line text behind a large font table, style sheet and picture), the
 // reader's share of it, and a text of a million characters loaded and encoded.
 #include "editor/Encoder.h"
-#include "platform/RichEdit.h"
-#include "platform/RtfReader.h"
+#include "platform/controls/RichEdit.h"
+#include "platform/rtf/RtfReader.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "editor/Encoder.h"
 
 #include "platform/Convert.h"
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
 #include <array>
 #include <vector>

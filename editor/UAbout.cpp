@@ -1,7 +1,7 @@
 #include "editor/UAbout.h"
 
 #include "platform/Application.h"
-#include "platform/FormFont.h"
+#include "platform/controls/FormFont.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "editor/Encoder.h"
 #include "editor/UAbout.h"
 #include "platform/Application.h"
-#include "platform/FormFont.h"
+#include "platform/controls/FormFont.h"
 #include "platform/HelpEngine.h"
 
 #include "platform/Dialogs.h"

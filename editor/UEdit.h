@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/FileDialog.h"
-#include "platform/MenuItem.h"
+#include "platform/controls/MenuItem.h"
 
 #include "ui_UEdit.h"
 

@@ -7,7 +7,7 @@
 #include "board/BoardSimulator.h"
 #include "editor/Encoder.h"
 #include "platform/Exceptions.h"
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/Convert.h"
 
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
 
 #include <limits>

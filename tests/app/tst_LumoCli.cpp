@@ -1,8 +1,8 @@
 #include "board/Board.h"
 #include "board/BoardSimulator.h"
 #include "editor/Encoder.h"
-#include "platform/CodePage1251.h"
-#include "platform/RichEdit.h"
+#include "platform/codepages/CodePage1251.h"
+#include "platform/controls/RichEdit.h"
 
 #include <gif_lib.h>
 

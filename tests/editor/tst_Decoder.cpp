@@ -1,6 +1,6 @@
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
 #include <QTest>
 

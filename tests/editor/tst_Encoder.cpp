@@ -1,7 +1,7 @@
 #include "editor/Encoder.h"
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
 #include <QHash>
 #include <QSignalSpy>

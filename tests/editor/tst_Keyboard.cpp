@@ -1,6 +1,6 @@
 #include "editor/UEdit.h"
 #include "platform/Application.h"
-#include "platform/MainMenu.h"
+#include "platform/controls/MainMenu.h"
 
 #include <QSignalSpy>
 #include <QTest>

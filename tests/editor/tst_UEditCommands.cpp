@@ -4,7 +4,7 @@
 #include "editor/Encoder.h"
 #include "editor/UEdit.h"
 #include "platform/Application.h"
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 #include "tests/platform/FakeDialogs.h"
 
 #include <QProcess>

@@ -2,7 +2,7 @@
 // menu and close with the dialogs answered by TFakeDialogs.
 #include "editor/UEdit.h"
 #include "platform/Application.h"
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 #include "tests/platform/FakeDialogs.h"
 #include "tests/platform/FieldDump.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
 #include <QFile>
 #include <QString>

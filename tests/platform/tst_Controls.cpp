@@ -1,8 +1,8 @@
 #include "FakeDialogs.h"
 
-#include "platform/Bevel.h"
+#include "platform/controls/Bevel.h"
 #include "platform/FileDialog.h"
-#include "platform/StatusBar.h"
+#include "platform/controls/StatusBar.h"
 
 #include <QTest>
 #include <stdexcept>

@@ -1,5 +1,5 @@
-#include "platform/CodePage1251.h"
-#include "platform/RichEdit.h"
+#include "platform/codepages/CodePage1251.h"
+#include "platform/controls/RichEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "FieldDump.h"
 
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
 #include <QDir>
 #include <QProcess>

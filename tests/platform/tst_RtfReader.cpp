@@ -1,5 +1,5 @@
-#include "platform/RtfReader.h"
-#include "platform/RtfTokenizer.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfTokenizer.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "platform/SpeedButton.h"
+#include "platform/controls/SpeedButton.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "platform/Dialogs.h"
 #include "platform/FileDialog.h"
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 #include "platform/Translations.h"
 
 #include <QAbstractButton>

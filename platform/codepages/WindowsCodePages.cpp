@@ -1,6 +1,6 @@
-#include "platform/WindowsCodePages.h"
+#include "platform/codepages/WindowsCodePages.h"
 
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/MainMenu.h"
+#include "platform/controls/MainMenu.h"
 
 #include <QApplication>
 #include <QKeyEvent>

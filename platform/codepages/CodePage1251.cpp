@@ -1,4 +1,4 @@
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 
 #include <array>
 

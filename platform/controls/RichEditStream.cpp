@@ -1,10 +1,10 @@
 // The document stream of the field: TRichEdit::TLines::LoadFromFile and SaveToFile.
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
-#include "platform/RtfReader.h"
-#include "platform/RtfWriter.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
 
 #include <QFile>
 #include <QSaveFile>

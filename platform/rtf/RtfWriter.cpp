@@ -1,6 +1,6 @@
-#include "platform/RtfWriter.h"
+#include "platform/rtf/RtfWriter.h"
 
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 #include "platform/Types.h"
 
 #include <QFont>

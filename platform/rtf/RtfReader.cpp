@@ -1,7 +1,7 @@
-#include "platform/RtfReader.h"
+#include "platform/rtf/RtfReader.h"
 
-#include "platform/RtfTokenizer.h"
-#include "platform/WindowsCodePages.h"
+#include "platform/rtf/RtfTokenizer.h"
+#include "platform/codepages/WindowsCodePages.h"
 
 #include <algorithm>
 #include <array>

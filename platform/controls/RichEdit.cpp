@@ -1,6 +1,6 @@
-#include "platform/RichEdit.h"
+#include "platform/controls/RichEdit.h"
 
-#include "platform/CodePage1251.h"
+#include "platform/codepages/CodePage1251.h"
 
 #include <QAction>
 #include <QAbstractUndoItem>

@@ -1,4 +1,4 @@
-#include "platform/Bevel.h"
+#include "platform/controls/Bevel.h"
 
 #include <QPainter>
 

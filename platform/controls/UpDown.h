@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class QLineEdit;
+#include <QLineEdit>
 
 enum class TUDBtnType { btNext, btPrev };
 

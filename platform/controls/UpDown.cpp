@@ -1,4 +1,4 @@
-#include "platform/UpDown.h"
+#include "platform/controls/UpDown.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
