@@ -1,5 +1,7 @@
 #include "board/Board.h"
 
+#include "board/BoardFormat.h"
+
 #include "board/Matrix6x8.h"
 #include "platform/RxTimer.h"
 
@@ -23,8 +25,8 @@ namespace {
 constexpr int DefaultDotSize = 5;
 constexpr int BlinkInterval = 500;
 constexpr int FontRows = 8;
-constexpr std::uint8_t PauseAttr = 17;
-constexpr char SwitchCode = 16;
+// A pause cell carries the pause code as its attribute.
+constexpr std::uint8_t PauseAttr = std::uint8_t(BoardFormat::PauseCode);
 
 const bool DotsMade = [] {
     MakeDotImage(RedDot, DefaultDotSize, clRed);
@@ -279,23 +281,30 @@ const QImage &TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColum
     // The font has 8 rows; rows below stay dark.
     if (Row > FontRows || (Font6x8[6 * Char + GlyphColumn] & RowMask(std::uint8_t(Row - 1))) != 0)
         return OffDot;
-    bool on;
-    if (Attr <= 3)
-        on = true;
-    else if (Attr <= 7)
+    using namespace BoardFormat;
+    // Attributes past the codes (a pause cell's) light nothing.
+    if (Attr > (ModeMask | ColorMask))
+        return OffDot;
+    bool on = true;
+    switch (ModeOf(Attr)) {
+    case Steady:
+        break;
+    case Flash:
         on = FBlink;
-    else if (Attr <= 11)
+        break;
+    case ScrollUp:
         on = FBlink ? Row >= FUpRow : Row < FUpRow;
-    else if (Attr <= 15)
+        break;
+    case ScrollDown:
         on = FBlink ? Row < FDownRow : Row >= FDownRow;
-    else
-        on = false;
+        break;
+    }
     if (!on)
         return OffDot;
-    switch (Attr & 3) {
-    case 2:
+    switch (ColorOf(Attr)) {
+    case Green:
         return GreenDot;
-    case 3:
+    case Yellow:
         return YellowDot;
     default:
         // Colour index 0 belongs to text before any attribute switch: steady
@@ -375,7 +384,7 @@ void TBoard::ShowText(const QByteArray &S)
                 FText.append(' ');
                 FAttr.append(char(c));
             }
-            if (p == SwitchCode)
+            if (p == BoardFormat::AttrSwitch)
                 a = c;
         }
     }

@@ -35,11 +35,6 @@ QString Hex(unsigned char b)
     return QStringLiteral("0x") + QString::number(b, 16).toUpper().rightJustified(2, u'0');
 }
 
-bool IsAttrCode(unsigned char code)
-{
-    return code >= 1 && code <= 15 && (code & 3) != 0;
-}
-
 } // namespace
 
 int DosToWinChar(unsigned char Board)
@@ -84,7 +79,7 @@ TDecodedBoardString DecodeBoardString(QByteArrayView Board)
             // A value of 0x10 or more would itself be a character or a code.
             if (!hasNext || next >= 0x10) {
                 fault(i, QStringLiteral("attribute code 0x10 without its value"));
-            } else if (!IsAttrCode(next)) {
+            } else if (!BoardFormat::IsAttrCode(next)) {
                 fault(i + 1, QStringLiteral("unknown attribute value %1 (the values are 1-3, 5-7, 9-11, 13-15)")
                                  .arg(Hex(next)));
                 ++i;
@@ -99,7 +94,7 @@ TDecodedBoardString DecodeBoardString(QByteArrayView Board)
                 append(QByteArray(1, char(PauseMarker)) + char('0' + next));
                 ++i;
             }
-        } else if (b < 0x20) {
+        } else if (b < BoardFormat::FirstChar) {
             fault(i, QStringLiteral("byte %1 is no character, attribute code or pause code").arg(Hex(b)));
         } else if (const int win = DosToWinChar(b); win < 0) {
             fault(i, QStringLiteral("byte %1 is no character that the encoder writes").arg(Hex(b)));
@@ -112,22 +107,24 @@ TDecodedBoardString DecodeBoardString(QByteArrayView Board)
 
 TColor CodeColor(int Code)
 {
-    switch (Code & 3) {
-    case 1: return clRed;
-    case 2: return clLime;
-    case 3: return clYellow;
-    default: return clBlack;
+    switch (BoardFormat::ColorOf(Code)) {
+    case BoardFormat::Red: return clRed;
+    case BoardFormat::Green: return clLime;
+    case BoardFormat::Yellow: return clYellow;
+    case BoardFormat::NoColor: break;
     }
+    return clBlack;
 }
 
 TFontStyles CodeStyle(int Code)
 {
-    switch (Code & 12) {
-    case 4: return fsUnderline;
-    case 8: return fsUnderline | fsStrikeOut;
-    case 12: return fsStrikeOut;
-    default: return {};
+    switch (BoardFormat::ModeOf(Code)) {
+    case BoardFormat::Flash: return fsUnderline;
+    case BoardFormat::ScrollUp: return fsUnderline | fsStrikeOut;
+    case BoardFormat::ScrollDown: return fsStrikeOut;
+    case BoardFormat::Steady: break;
     }
+    return {};
 }
 
 void StrToAttrTxt(TRichEdit &Edit, const std::vector<TBoardRun> &Runs)

@@ -9,23 +9,23 @@
 int ColorIndex(TColor color)
 {
     switch (color) {
-    case clRed: return 1;
-    case clLime: return 2;
-    case clYellow: return 3;
-    default: return 0;
+    case clRed: return BoardFormat::Red;
+    case clLime: return BoardFormat::Green;
+    case clYellow: return BoardFormat::Yellow;
+    default: return BoardFormat::NoColor;
     }
 }
 
 int ModeBase(TFontStyles style)
 {
     if (style == TFontStyles())
-        return 0;
+        return BoardFormat::Steady;
     if (style == TFontStyles(fsUnderline))
-        return 4;
+        return BoardFormat::Flash;
     if (style == (fsUnderline | fsStrikeOut))
-        return 8;
+        return BoardFormat::ScrollUp;
     if (style == TFontStyles(fsStrikeOut))
-        return 12;
+        return BoardFormat::ScrollDown;
     return -1;
 }
 
@@ -33,7 +33,9 @@ int AttrCode(TFontStyles style, TColor color)
 {
     const int index = ColorIndex(color);
     const int base = ModeBase(style);
-    return index == 0 || base < 0 ? 0 : base + index;
+    if (index == BoardFormat::NoColor || base < 0)
+        return 0;
+    return BoardFormat::AttrCode(BoardFormat::TMode(base), BoardFormat::TColorIndex(index));
 }
 
 QByteArray AttrTxtToStr(TRichEdit &Edit)

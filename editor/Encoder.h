@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardFormat.h"
 #include "platform/Types.h"
 
 #include <QByteArray>
@@ -7,9 +8,8 @@
 
 class TRichEdit;
 
-// Board string bytes.
-inline constexpr char AttrSwitch = 0x10;
-inline constexpr char PauseCode = 0x11;
+using BoardFormat::AttrSwitch;
+using BoardFormat::PauseCode;
 // The pause marker "¶" in code page 1251; the digit after it is the seconds.
 inline constexpr unsigned char PauseMarker = 0xB6;
 

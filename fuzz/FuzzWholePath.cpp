@@ -48,7 +48,7 @@ void CheckBoardString(const QByteArray &s)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {
         const auto b = static_cast<unsigned char>(s[i]);
-        if (b >= 0x20)
+        if (b >= BoardFormat::FirstChar)
             continue;
         Check(i + 1 < s.size());
         const auto v = static_cast<unsigned char>(s[++i]);
