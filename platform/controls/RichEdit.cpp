@@ -1,6 +1,7 @@
 #include "platform/controls/RichEdit.h"
 
 #include "platform/codepages/CodePage1251.h"
+#include "platform/rtf/CharFormat.h"
 
 #include <QAction>
 #include <QAbstractUndoItem>
@@ -167,19 +168,8 @@ const TRichEdit::TDecoded &TRichEdit::TTextAttributes::Decoded() const
     const QTextCharFormat f = Format();
     if (d.Valid && f == d.From)
         return d;
-    TFontStyles s;
-    if (f.fontWeight() >= QFont::DemiBold)
-        s |= fsBold;
-    if (f.fontItalic())
-        s |= fsItalic;
-    if (f.fontUnderline() || f.underlineStyle() != QTextCharFormat::NoUnderline)
-        s |= fsUnderline;
-    if (f.fontStrikeOut())
-        s |= fsStrikeOut;
-    d.Style = s;
-    d.Color = !f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush
-        ? clWindowText
-        : QColorToColor(f.foreground().color());
+    d.Style = CharFormat::StylesOf(f);
+    d.Color = CharFormat::ColorOf(f);
     d.From = f;
     d.Valid = true;
     return d;
@@ -193,10 +183,7 @@ TFontStyles TRichEdit::TTextAttributes::Style() const
 void TRichEdit::TTextAttributes::SetStyle(TFontStyles style)
 {
     QTextCharFormat f;
-    f.setFontWeight(style.testFlag(fsBold) ? QFont::Bold : QFont::Normal);
-    f.setFontItalic(style.testFlag(fsItalic));
-    f.setFontUnderline(style.testFlag(fsUnderline));
-    f.setFontStrikeOut(style.testFlag(fsStrikeOut));
+    CharFormat::SetStyles(f, style);
     Merge(f);
 }
 
@@ -208,7 +195,7 @@ TColor TRichEdit::TTextAttributes::Color() const
 void TRichEdit::TTextAttributes::SetColor(TColor color)
 {
     QTextCharFormat f;
-    f.setForeground(QBrush(ColorToQColor(color)));
+    CharFormat::SetColor(f, color);
     Merge(f);
 }
 
@@ -251,11 +238,8 @@ TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent)
 
     FDefaultFormat.setFontFamilies({QString::fromLatin1(DefaultFontName)});
     FDefaultFormat.setFontPointSize(DefaultPointSize);
-    FDefaultFormat.setForeground(QBrush(ColorToQColor(clRed)));
-    FDefaultFormat.setFontWeight(QFont::Normal);
-    FDefaultFormat.setFontItalic(false);
-    FDefaultFormat.setFontUnderline(false);
-    FDefaultFormat.setFontStrikeOut(false);
+    CharFormat::SetColor(FDefaultFormat, clRed);
+    CharFormat::SetStyles(FDefaultFormat, {});
     ResetFormats();
     document()->clearUndoRedoStacks();
 

@@ -3,6 +3,7 @@
 
 #include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
+#include "platform/rtf/CharFormat.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
 
@@ -60,12 +61,14 @@ QTextCharFormat CharFormatOf(const RtfReader::Format &f, const QTextCharFormat &
     QTextCharFormat c;
     c.setFontFamilies({f.Family.isEmpty() ? defaults.fontFamilies().toStringList().value(0) : f.Family});
     c.setFontPointSize(f.HalfPoints / 2.0);
-    c.setFontWeight(f.Bold ? QFont::Bold : QFont::Normal);
-    c.setFontItalic(f.Italic);
-    c.setFontUnderline(f.Underline);
-    c.setFontStrikeOut(f.StrikeOut);
+    TFontStyles styles;
+    styles.setFlag(fsBold, f.Bold);
+    styles.setFlag(fsItalic, f.Italic);
+    styles.setFlag(fsUnderline, f.Underline);
+    styles.setFlag(fsStrikeOut, f.StrikeOut);
+    CharFormat::SetStyles(c, styles);
     if (f.HasColor)
-        c.setForeground(QBrush(ColorToQColor(f.Color)));
+        CharFormat::SetColor(c, f.Color);
     return c;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/rtf/CharFormat.h"
 
 #include <QString>
 
@@ -37,9 +38,9 @@ public:
         bool IsBreak = false;
     };
 
-    static constexpr int DefaultHalfPoints = 24;
-    static constexpr int MinHalfPoints = 2;
-    static constexpr int MaxHalfPoints = 3276;
+    static constexpr int DefaultHalfPoints = CharFormat::DefaultHalfPoints;
+    static constexpr int MinHalfPoints = CharFormat::MinHalfPoints;
+    static constexpr int MaxHalfPoints = CharFormat::MaxHalfPoints;
     // Groups nested deeper than this are skipped with their content.
     static constexpr int MaxDepth = 512;
 

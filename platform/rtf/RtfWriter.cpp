@@ -1,5 +1,7 @@
 #include "platform/rtf/RtfWriter.h"
 
+#include "platform/rtf/CharFormat.h"
+
 #include "platform/codepages/CodePage1251.h"
 #include "platform/Types.h"
 
@@ -79,9 +81,9 @@ QByteArray RtfWriter::Write(const QTextDocument &document)
         return int(i);
     };
     const auto colorIndex = [&](const QTextCharFormat &f) {
-        if (!f.hasProperty(QTextFormat::ForegroundBrush) || f.foreground().style() == Qt::NoBrush)
+        const TColor c = CharFormat::ColorOf(f);
+        if (c == clWindowText)
             return 0;
-        const TColor c = QColorToColor(f.foreground().color());
         auto it = std::find(colors.begin(), colors.end(), c);
         if (it == colors.end())
             it = colors.insert(colors.end(), c);
@@ -91,12 +93,12 @@ QByteArray RtfWriter::Write(const QTextDocument &document)
         RunFormat r;
         r.Font = fontIndex(FamilyOf(f, defaultFont.family()));
         r.Color = colorIndex(f);
-        const double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : defaultPoints;
-        r.HalfPoints = qBound(2, qRound(points * 2), 3276);
-        r.Bold = f.fontWeight() >= QFont::DemiBold;
-        r.Italic = f.fontItalic();
-        r.Underline = f.fontUnderline() || f.underlineStyle() != QTextCharFormat::NoUnderline;
-        r.StrikeOut = f.fontStrikeOut();
+        r.HalfPoints = CharFormat::HalfPointsOf(f, defaultPoints);
+        const TFontStyles styles = CharFormat::StylesOf(f);
+        r.Bold = styles.testFlag(fsBold);
+        r.Italic = styles.testFlag(fsItalic);
+        r.Underline = styles.testFlag(fsUnderline);
+        r.StrikeOut = styles.testFlag(fsStrikeOut);
         return r;
     };
     // Writes only what differs from the run before.
