@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -57,33 +58,6 @@ struct ColorEntry
     bool Auto = true;
     TColor Value = clBlack;
 };
-
-bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> words)
-{
-    return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-// Destinations whose content is no text of the document.
-bool IsSkippedDestination(std::string_view w)
-{
-    return IsOneOf(w, {"stylesheet", "info", "pict", "object", "objdata", "themedata",
-                       "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
-                       "listoverridetable", "revtbl", "rsidtbl", "generator", "header", "headerl",
-                       "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote",
-                       "annotation", "atnid", "atnauthor", "fldinst", "filetbl", "private",
-                       "userprops", "docvar", "bkmkstart", "bkmkend", "xe", "tc", "txe", "nonshppict",
-                       "pgdsctbl", "protusertbl", "blipuid", "defchp", "defpap", "template",
-                       "pntxta", "pntxtb", "mmathPr", "fchars", "lchars", "ftnsep", "ftnsepc",
-                       "ftncn", "aftnsep", "aftnsepc", "aftncn", "shpinst", "sp", "sn", "sv",
-                       "do", "falt", "panose", "fontemb", "fontfile", "wgrffmtfilter"});
-}
-
-bool IsUnderlineOn(std::string_view w)
-{
-    return IsOneOf(w, {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
-                       "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
-                       "ululdbwave", "ulw", "ulwave"});
-}
 
 class Decoder
 {
@@ -325,6 +299,134 @@ private:
         }
     }
 
+    // What a control word does: its kind says where it counts.
+    enum class KeywordKind {
+        Destination, // starts a destination, in any destination but a skipped one
+        Document,    // the document's code page, default font and \uc\u
+        Format,      // character formatting of the text
+        Text,        // characters and line breaks
+    };
+    struct Keyword
+    {
+        std::string_view Word;
+        KeywordKind Kind;
+        void (*Action)(Decoder &d, bool hasParam, int param);
+    };
+
+    // The vocabulary of the reader, sorted by word once. Words that are no
+    // keyword here are ignored.
+    static const Keyword *FindKeyword(std::string_view w)
+    {
+        using K = KeywordKind;
+        static const auto table = [] {
+            const auto skip = [](Decoder &d, bool, int) { d.FState.Dest = Destination::Skip; };
+            const auto underline = [](Decoder &d, bool hasParam, int param) {
+                d.FState.Underline = !hasParam || param != 0;
+            };
+            std::vector<Keyword> t = {
+                {"fonttbl", K::Destination, [](Decoder &d, bool, int) {
+                     d.FState.Dest = Destination::FontTable;
+                     d.FFontEntry = -1;
+                 }},
+                {"colortbl", K::Destination, [](Decoder &d, bool, int) {
+                     d.FState.Dest = Destination::ColorTable;
+                     d.FColorEntry = ColorEntry();
+                 }},
+                {"upr", K::Destination, [](Decoder &d, bool, int) { d.FState.UprPending = true; }},
+
+                {"ansi", K::Document, [](Decoder &d, bool, int) { d.FAnsiCodePage = 1252; }},
+                {"mac", K::Document, [](Decoder &d, bool, int) { d.FAnsiCodePage = 10000; }},
+                {"pc", K::Document, [](Decoder &d, bool, int) { d.FAnsiCodePage = 437; }},
+                {"pca", K::Document, [](Decoder &d, bool, int) { d.FAnsiCodePage = 850; }},
+                {"ansicpg", K::Document, [](Decoder &d, bool hasParam, int param) {
+                     if (hasParam && WindowsCodePages::Supported(param))
+                         d.FAnsiCodePage = param;
+                 }},
+                {"deff", K::Document, [](Decoder &d, bool hasParam, int param) {
+                     if (hasParam)
+                         d.FDefaultFont = param;
+                 }},
+                {"uc", K::Document, [](Decoder &d, bool hasParam, int param) {
+                     if (hasParam)
+                         d.FState.SkipCount = std::clamp(param, 0, MaxUnicodeSkip);
+                 }},
+                {"u", K::Document, [](Decoder &d, bool hasParam, int param) { d.Unicode(hasParam ? param : 0); }},
+
+                {"plain", K::Format, [](Decoder &d, bool, int) {
+                     const GroupState fresh;
+                     d.FState.Font = fresh.Font;
+                     d.FState.Bold = d.FState.Italic = d.FState.Underline = d.FState.StrikeOut = d.FState.Hidden
+                         = false;
+                     d.FState.Color = fresh.Color;
+                     d.FState.HalfPoints = fresh.HalfPoints;
+                 }},
+                {"b", K::Format, [](Decoder &d, bool hasParam, int param) { d.FState.Bold = !hasParam || param != 0; }},
+                {"i", K::Format, [](Decoder &d, bool hasParam, int param) {
+                     d.FState.Italic = !hasParam || param != 0;
+                 }},
+                {"ulnone", K::Format, [](Decoder &d, bool, int) { d.FState.Underline = false; }},
+                {"strike", K::Format, [](Decoder &d, bool hasParam, int param) {
+                     d.FState.StrikeOut = !hasParam || param != 0;
+                 }},
+                {"striked", K::Format, [](Decoder &d, bool hasParam, int param) {
+                     d.FState.StrikeOut = !hasParam || param != 0;
+                 }},
+                {"v", K::Format, [](Decoder &d, bool hasParam, int param) { d.FState.Hidden = !hasParam || param != 0; }},
+                {"cf", K::Format, [](Decoder &d, bool hasParam, int param) {
+                     const int index = hasParam ? param : 0;
+                     if (index >= 0 && std::size_t(index) < std::max<std::size_t>(d.FColors.size(), 1))
+                         d.FState.Color = index;
+                 }},
+                {"fs", K::Format, [](Decoder &d, bool hasParam, int param) {
+                     d.FState.HalfPoints = hasParam
+                         ? std::clamp(param, RtfReader::MinHalfPoints, RtfReader::MaxHalfPoints)
+                         : RtfReader::DefaultHalfPoints;
+                 }},
+                {"f", K::Format, [](Decoder &d, bool hasParam, int param) {
+                     if (hasParam)
+                         d.FState.Font = std::max(param, 0);
+                 }},
+
+                {"par", K::Text, [](Decoder &d, bool, int) { d.Break(); }},
+                {"line", K::Text, [](Decoder &d, bool, int) { d.Break(); }},
+                {"row", K::Text, [](Decoder &d, bool, int) { d.Break(); }},
+                {"tab", K::Text, [](Decoder &d, bool, int) { d.Char(U'\t'); }},
+                {"cell", K::Text, [](Decoder &d, bool, int) { d.Char(U'\t'); }},
+                {"emdash", K::Text, [](Decoder &d, bool, int) { d.Char(0x2014); }},
+                {"endash", K::Text, [](Decoder &d, bool, int) { d.Char(0x2013); }},
+                {"lquote", K::Text, [](Decoder &d, bool, int) { d.Char(0x2018); }},
+                {"rquote", K::Text, [](Decoder &d, bool, int) { d.Char(0x2019); }},
+                {"ldblquote", K::Text, [](Decoder &d, bool, int) { d.Char(0x201C); }},
+                {"rdblquote", K::Text, [](Decoder &d, bool, int) { d.Char(0x201D); }},
+                {"bullet", K::Text, [](Decoder &d, bool, int) { d.Char(0x2022); }},
+                {"emspace", K::Text, [](Decoder &d, bool, int) { d.Char(U' '); }},
+                {"enspace", K::Text, [](Decoder &d, bool, int) { d.Char(U' '); }},
+                {"qmspace", K::Text, [](Decoder &d, bool, int) { d.Char(U' '); }},
+            };
+            // Every kind of underline is underline to the board.
+            for (std::string_view w : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
+                                       "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
+                                       "ululdbwave", "ulw", "ulwave"})
+                t.push_back({w, K::Format, underline});
+            // Destinations whose content is no text of the document.
+            for (std::string_view w :
+                 {"stylesheet", "info", "pict", "object", "objdata", "themedata", "colorschememapping",
+                  "latentstyles", "datastore", "xmlnstbl", "listtable", "listoverridetable", "revtbl", "rsidtbl",
+                  "generator", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
+                  "footerf", "footnote", "annotation", "atnid", "atnauthor", "fldinst", "filetbl", "private",
+                  "userprops", "docvar", "bkmkstart", "bkmkend", "xe", "tc", "txe", "nonshppict", "pgdsctbl",
+                  "protusertbl", "blipuid", "defchp", "defpap", "template", "pntxta", "pntxtb", "mmathPr",
+                  "fchars", "lchars", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "shpinst",
+                  "sp", "sn", "sv", "do", "falt", "panose", "fontemb", "fontfile", "wgrffmtfilter"})
+                t.push_back({w, K::Destination, skip});
+            std::sort(t.begin(), t.end(), [](const Keyword &a, const Keyword &b) { return a.Word < b.Word; });
+            return t;
+        }();
+        const auto it = std::lower_bound(table.begin(), table.end(), w,
+                                         [](const Keyword &k, std::string_view word) { return k.Word < word; });
+        return it != table.end() && it->Word == w ? &*it : nullptr;
+    }
+
     void Word(std::string_view w, bool hasParam, int param)
     {
         if (FState.Dest == Destination::Skip) {
@@ -335,118 +437,35 @@ private:
             FState.Starred = false;
             return;
         }
-        if (w == "upr") {
-            FState.UprPending = true;
+        const Keyword *k = FindKeyword(w);
+        if (k && k->Kind == KeywordKind::Destination) {
+            k->Action(*this, hasParam, param);
             return;
         }
-        const bool on = !hasParam || param != 0;
-
-        if (w == "fonttbl") {
-            FState.Dest = Destination::FontTable;
-            FFontEntry = -1;
-            return;
-        }
-        if (w == "colortbl") {
-            FState.Dest = Destination::ColorTable;
-            FColorEntry = ColorEntry();
-            return;
-        }
-        if (IsSkippedDestination(w)) {
-            FState.Dest = Destination::Skip;
-            return;
-        }
-
         if (FState.Dest == Destination::FontTable) {
             FontTableWord(w, hasParam, param);
             return;
         }
         if (FState.Dest == Destination::ColorTable) {
-            const int v = std::clamp(param, 0, 255);
-            if (w == "red")
-                FColorEntry.Value = (FColorEntry.Value & ~0x0000FF) | v;
-            else if (w == "green")
-                FColorEntry.Value = (FColorEntry.Value & ~0x00FF00) | (v << 8);
-            else if (w == "blue")
-                FColorEntry.Value = (FColorEntry.Value & ~0xFF0000) | (v << 16);
-            else
-                return;
-            FColorEntry.Auto = false;
+            ColorTableWord(w, param);
             return;
         }
+        if (k)
+            k->Action(*this, hasParam, param);
+    }
 
-        // Document header.
-        if (w == "ansi") {
-            FAnsiCodePage = 1252;
-        } else if (w == "mac") {
-            FAnsiCodePage = 10000;
-        } else if (w == "pc") {
-            FAnsiCodePage = 437;
-        } else if (w == "pca") {
-            FAnsiCodePage = 850;
-        } else if (w == "ansicpg") {
-            if (hasParam && WindowsCodePages::Supported(param))
-                FAnsiCodePage = param;
-        } else if (w == "deff") {
-            if (hasParam)
-                FDefaultFont = param;
-        } else if (w == "uc") {
-            if (hasParam)
-                FState.SkipCount = std::clamp(param, 0, MaxUnicodeSkip);
-        } else if (w == "u") {
-            Unicode(hasParam ? param : 0);
-        }
-        // Character formatting.
-        else if (w == "plain") {
-            const GroupState fresh;
-            FState.Font = fresh.Font;
-            FState.Bold = FState.Italic = FState.Underline = FState.StrikeOut = FState.Hidden = false;
-            FState.Color = fresh.Color;
-            FState.HalfPoints = fresh.HalfPoints;
-        } else if (w == "b") {
-            FState.Bold = on;
-        } else if (w == "i") {
-            FState.Italic = on;
-        } else if (IsUnderlineOn(w)) {
-            FState.Underline = on;
-        } else if (w == "ulnone") {
-            FState.Underline = false;
-        } else if (w == "strike" || w == "striked") {
-            FState.StrikeOut = on;
-        } else if (w == "v") {
-            FState.Hidden = on;
-        } else if (w == "cf") {
-            const int index = hasParam ? param : 0;
-            if (index >= 0 && std::size_t(index) < std::max<std::size_t>(FColors.size(), 1))
-                FState.Color = index;
-        } else if (w == "fs") {
-            FState.HalfPoints = hasParam ? std::clamp(param, RtfReader::MinHalfPoints, RtfReader::MaxHalfPoints)
-                                         : RtfReader::DefaultHalfPoints;
-        } else if (w == "f") {
-            if (hasParam)
-                FState.Font = std::max(param, 0);
-        }
-        // Text.
-        else if (w == "par" || w == "line" || w == "row") {
-            Break();
-        } else if (w == "tab" || w == "cell") {
-            Char(U'\t');
-        } else if (w == "emdash") {
-            Char(0x2014);
-        } else if (w == "endash") {
-            Char(0x2013);
-        } else if (w == "lquote") {
-            Char(0x2018);
-        } else if (w == "rquote") {
-            Char(0x2019);
-        } else if (w == "ldblquote") {
-            Char(0x201C);
-        } else if (w == "rdblquote") {
-            Char(0x201D);
-        } else if (w == "bullet") {
-            Char(0x2022);
-        } else if (w == "emspace" || w == "enspace" || w == "qmspace") {
-            Char(U' ');
-        }
+    void ColorTableWord(std::string_view w, int param)
+    {
+        const int v = std::clamp(param, 0, 255);
+        if (w == "red")
+            FColorEntry.Value = (FColorEntry.Value & ~0x0000FF) | v;
+        else if (w == "green")
+            FColorEntry.Value = (FColorEntry.Value & ~0x00FF00) | (v << 8);
+        else if (w == "blue")
+            FColorEntry.Value = (FColorEntry.Value & ~0xFF0000) | (v << 16);
+        else
+            return;
+        FColorEntry.Auto = false;
     }
 
     void Unicode(int n)
