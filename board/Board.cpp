@@ -92,6 +92,11 @@ TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
     FRows = 10;
     FDotSize = DefaultDotSize;
     ResizeImage();
+    // The pictures as they stand may be another board's size.
+    if (OffDot.width() == FDotSize && OffDot.devicePixelRatio() == 1)
+        TakeDots();
+    else
+        MakeDots();
     DrawBlank();
     FSpeed = 40;
 
@@ -182,6 +187,17 @@ void TBoard::MakeDots()
     MakeDotImage(GreenDot, FDotSize, clLime, FPixelRatio);
     MakeDotImage(YellowDot, FDotSize, clYellow, FPixelRatio);
     MakeDotImage(OffDot, FDotSize, clGray, FPixelRatio);
+    TakeDots();
+}
+
+void TBoard::TakeDots()
+{
+    // Shared copies: the next board that re-makes the pictures for its own
+    // dot size gives them new images and leaves these as they are.
+    FOffDot = OffDot;
+    FRedDot = RedDot;
+    FGreenDot = GreenDot;
+    FYellowDot = YellowDot;
 }
 
 void TBoard::showEvent(QShowEvent *event)
@@ -232,7 +248,7 @@ void TBoard::DrawBlank()
 {
     for (int r = FRows; r >= 1; --r)
         for (int c = FColumns; c >= 1; --c)
-            CopyDot(OffDot, c, r);
+            CopyDot(FOffDot, c, r);
     Paint();
 }
 
@@ -280,11 +296,11 @@ const QImage &TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColum
 {
     // The font has 8 rows; rows below stay dark.
     if (Row > FontRows || (Font6x8[6 * Char + GlyphColumn] & RowMask(std::uint8_t(Row - 1))) != 0)
-        return OffDot;
+        return FOffDot;
     using namespace BoardFormat;
     // Attributes past the codes (a pause cell's) light nothing.
     if (Attr > (ModeMask | ColorMask))
-        return OffDot;
+        return FOffDot;
     bool on = true;
     switch (ModeOf(Attr)) {
     case Steady:
@@ -300,16 +316,16 @@ const QImage &TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColum
         break;
     }
     if (!on)
-        return OffDot;
+        return FOffDot;
     switch (ColorOf(Attr)) {
     case Green:
-        return GreenDot;
+        return FGreenDot;
     case Yellow:
-        return YellowDot;
+        return FYellowDot;
     default:
         // Colour index 0 belongs to text before any attribute switch: steady
         // red, the editor's default colour.
-        return RedDot;
+        return FRedDot;
     }
 }
 
@@ -336,21 +352,11 @@ void TBoard::Render()
         s.glyphColumn = v % 6;
     }
     const int size = FDotSize * FPixelRatio;
-    bool fitting = true;
-    for (const QImage *dot : {&OffDot, &RedDot, &GreenDot, &YellowDot})
-        fitting = fitting && dot->width() == size && dot->height() == size
-                  && dot->format() == QImage::Format_RGB32;
-    fitting = fitting && FImage.width() >= FColumns * size && FImage.height() >= FRows * size;
-    if (!fitting) {
-        // Pictures made for another board's dot size: copy what fits.
-        for (int r = FRows; r >= 1; --r)
-            for (int c = FColumns; c >= 1; --c) {
-                const Source &s = sources[c - 1];
-                CopyDot(s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : OffDot, c, r);
-            }
+    // The board's own pictures are of its dot size; only a picture that the
+    // memory could not hold leaves nothing to draw.
+    if (FOffDot.width() != size || FImage.width() < FColumns * size || FImage.height() < FRows * size)
         return;
-    }
-    // The common case, copied row by row of pixels without further checks.
+    // Copied row by row of pixels.
     const qsizetype stride = FImage.bytesPerLine();
     uchar *const bits = FImage.bits();
     const size_t lineBytes = size_t(size) * 4;
@@ -358,7 +364,7 @@ void TBoard::Render()
         uchar *const rowStart = bits + qsizetype(r - 1) * size * stride;
         for (int c = FColumns; c >= 1; --c) {
             const Source &s = sources[c - 1];
-            const QImage &dot = s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : OffDot;
+            const QImage &dot = s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : FOffDot;
             uchar *target = rowStart + qsizetype(c - 1) * size * 4;
             const uchar *source = dot.constBits();
             const qsizetype sourceStride = dot.bytesPerLine();

@@ -12,11 +12,12 @@ class QTimer;
 class TRxTimer;
 class TBoardSimulator;
 
-// The LED pictures every board draws with, made for the dot size and pixel
-// ratio that were set last (5 x 5 pixels at ratio 1 until then): a black
-// square holding a black-rimmed disc in the LED colour. At pixel ratio n a
-// picture has n x n device pixels for each of its pixels, and says so in its
-// devicePixelRatio.
+// The LED pictures, made for the dot size and pixel ratio that were set last
+// (5 x 5 pixels at ratio 1 until then): a black square holding a
+// black-rimmed disc in the LED colour. At pixel ratio n a picture has n x n
+// device pixels for each of its pixels, and says so in its devicePixelRatio.
+// Each board draws with its own copies, made for its own dot size, so boards
+// of different sizes do not spoil each other's.
 extern QImage OffDot;
 extern QImage RedDot;
 extern QImage GreenDot;
@@ -110,6 +111,7 @@ private:
 
     void ResizeImage();
     void MakeDots();
+    void TakeDots();
     // Takes the pixel ratio of the screen the board's window is on.
     void FollowScreen();
     void CopyDot(const QImage &Dot, int Column, int Row);
@@ -142,4 +144,9 @@ private:
     QTimer *FPauseTimer = nullptr;
     QTimer *FBlinkTimer = nullptr;
     QImage FImage;
+    // This board's copies of the dot pictures, made for its dot size and ratio.
+    QImage FOffDot;
+    QImage FRedDot;
+    QImage FGreenDot;
+    QImage FYellowDot;
 };

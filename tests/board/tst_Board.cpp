@@ -66,6 +66,7 @@ private slots:
     void rowMask_data();
     void rowMask();
     void destroyedWhileRunning();
+    void boardsOfDifferentDotSizes();
 };
 
 void TestBoard::construction()
@@ -416,6 +417,40 @@ void TestBoard::destroyedWhileRunning()
     delete owner;
     QVERIFY(board.isNull());
     QCOMPARE(threads(), before);
+}
+
+// Two boards with dot sizes of their own: each draws every dot with pictures
+// of its own size, whichever set its size last.
+void TestBoard::boardsOfDifferentDotSizes()
+{
+    QWidget owner;
+    TBoard small(&owner);
+    small.SetColumns(12);
+    small.SetRows(8);
+    small.SetDotSize(3);
+    TBoard large(&owner);
+    large.SetColumns(12);
+    large.SetRows(8);
+    large.SetDotSize(5);
+
+    for (TBoard *board : {&small, &large}) {
+        TBoardSimulator sim(*board);
+        sim.ShowText("\x10\x02HH");
+        sim.Step();
+        const int size = board->DotSize();
+        QImage green;
+        QImage off;
+        MakeDotImage(green, size, clLime);
+        MakeDotImage(off, size, clGray);
+        int lit = 0;
+        for (int row = 0; row < board->Rows(); ++row)
+            for (int col = 0; col < board->Columns(); ++col) {
+                const QImage dot = board->Image().copy(col * size, row * size, size, size);
+                QVERIFY2(dot == green || dot == off, qPrintable(QStringLiteral("dot %1,%2 of size %3").arg(col).arg(row).arg(size)));
+                lit += dot == green;
+            }
+        QVERIFY(lit > 0);
+    }
 }
 
 QTEST_MAIN(TestBoard)
