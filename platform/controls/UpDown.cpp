@@ -55,7 +55,9 @@ bool TUpDown::ArrowKey(const QKeyEvent *event)
 
 bool TUpDown::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FAssociate && event->type() == QEvent::KeyPress && ArrowKey(static_cast<QKeyEvent *>(event)))
+    // The event type first: the edit also sends events while it is being
+    // destroyed, when it may no longer be taken for a QLineEdit.
+    if (event->type() == QEvent::KeyPress && watched == FAssociate && ArrowKey(static_cast<QKeyEvent *>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
 }
