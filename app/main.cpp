@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     Application().SetHelpFile(QStringLiteral("Lumo.hlp"));
     QCoreApplication::setOrganizationName(VersionInfo::CompanyName());
     QCoreApplication::setApplicationVersion(VersionInfo::FileVersion());
+    // Matches the window to its desktop entry (its icon and name in the panel).
+    QGuiApplication::setDesktopFileName(QStringLiteral(LUMO_APP_ID));
 
     // The first form is the main window; closing it ends the program.
     TEditForm editForm;
