@@ -254,7 +254,10 @@ void TBoard::DrawBlank()
 
 void TBoard::Paint()
 {
-    repaint();
+    // The widget shows FImage as soon as the step has returned: with a real
+    // display server the copy waits for the server, and that wait must not
+    // lengthen the step, whose 25 ms are timed from its end.
+    update();
     emit Painted();
 }
 

@@ -65,7 +65,8 @@ public:
     void Reset();
     // Every dot off, then Paint.
     void DrawBlank();
-    // Shows FImage as it stands, at once.
+    // Has FImage shown as it stands, as soon as control returns to the event
+    // loop; emits Painted at once.
     void Paint();
 
     void ShowText(const QByteArray &S);
