@@ -1,6 +1,7 @@
 // The large document (about 5 MB, 1.3 million characters in short coloured
 // runs): loading it into a field nobody sees, encoding it as lumo-cli encode
 // does, opening it in the shown main window, and using the window afterwards.
+#include "BenchMain.h"
 #include "LargeDocument.h"
 
 #include "editor/Encoder.h"
@@ -8,20 +9,31 @@
 #include "platform/controls/RichEdit.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 namespace {
 
-QString DocumentPath;
+// Written once, at its first use.
+const QString &DocumentPath()
+{
+    static const QString path = [] {
+        const QString p = BenchFile(QStringLiteral("short-runs.rtf"));
+        if (!WriteShortRunsDocument(p))
+            std::abort();
+        return p;
+    }();
+    return path;
+}
 
 void BM_LoadShortRuns(benchmark::State &state)
 {
     TRichEdit edit;
     for (auto _ : state)
-        edit.Lines.LoadFromFile(DocumentPath);
+        edit.Lines.LoadFromFile(DocumentPath());
     state.counters["text_chars"] = edit.TextLength();
 }
 BENCHMARK(BM_LoadShortRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -31,7 +43,7 @@ void BM_EncodeShortRunsLikeLumoCli(benchmark::State &state)
     qsizetype size = 0;
     for (auto _ : state) {
         TRichEdit edit;
-        edit.Lines.LoadFromFile(DocumentPath);
+        edit.Lines.LoadFromFile(DocumentPath());
         size = WinToDos(AttrTxtToStr(edit)).size();
     }
     state.counters["board_bytes"] = double(size);
@@ -47,7 +59,7 @@ void BM_OpenInWindow(benchmark::State &state)
     if (!QTest::qWaitForWindowExposed(&form))
         state.SkipWithError("window not shown");
     for (auto _ : state) {
-        form.OpenFile(DocumentPath);
+        form.OpenFile(DocumentPath());
         form.repaint();
         QCoreApplication::processEvents();
     }
@@ -62,7 +74,7 @@ void BM_WindowAfterOpen(benchmark::State &state)
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         state.SkipWithError("window not shown");
-    form.OpenFile(DocumentPath);
+    form.OpenFile(DocumentPath());
     const std::string what = state.range(0) == 0 ? "key" : state.range(0) == 1 ? "click" : "new";
     for (auto _ : state) {
         if (state.range(0) == 0) {
@@ -72,7 +84,7 @@ void BM_WindowAfterOpen(benchmark::State &state)
         } else {
             form.NewBtnClick(form.NewBtn);
             state.PauseTiming();
-            form.OpenFile(DocumentPath);
+            form.OpenFile(DocumentPath());
             state.ResumeTiming();
         }
         form.repaint();
@@ -83,18 +95,3 @@ void BM_WindowAfterOpen(benchmark::State &state)
 BENCHMARK(BM_WindowAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(2);
 
 } // namespace
-
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    DocumentPath = dir.filePath(QStringLiteral("short-runs.rtf"));
-    if (!WriteShortRunsDocument(DocumentPath))
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,18 +2,17 @@
 // after every character, and each move runs the feedback that writes the
 // status panels and sets the buttons and check marks. The cost should grow in
 // proportion to the length of the loaded text.
+#include "BenchMain.h"
+
 #include "board/Board.h"
 #include "editor/UEdit.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QTemporaryDir *Dir = nullptr;
 
 // chars characters in runs of ten, each run in another colour and mode,
 // with a pause marker now and then, so that the buttons change as the
@@ -35,7 +34,7 @@ QByteArray ColouredDocument(int chars)
 void BM_ShowThroughWindow(benchmark::State &state)
 {
     const int chars = int(state.range(0));
-    const QString path = Dir->filePath(QStringLiteral("text%1.rtf").arg(chars));
+    const QString path = BenchFile(QStringLiteral("text%1.rtf").arg(chars));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(ColouredDocument(chars)) < 0)
         std::abort();
@@ -60,16 +59,3 @@ void BM_ShowThroughWindow(benchmark::State &state)
 BENCHMARK(BM_ShowThroughWindow)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(100000);
 
 } // namespace
-
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,19 +1,18 @@
 // Loading documents into the field: a word processor's file of about 1 MB
 // (a one-line text behind a large font table, style sheet and picture), the
 // reader's share of it, and a text of a million characters loaded and encoded.
+#include "BenchMain.h"
+
 #include "editor/Encoder.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/rtf/RtfReader.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QTemporaryDir *Dir = nullptr;
 
 QByteArray LargeHeaderDocument()
 {
@@ -57,7 +56,7 @@ QByteArray MillionCharDocument(int runs = 10000)
 
 QString Write(const QString &name, const QByteArray &bytes)
 {
-    const QString path = Dir->filePath(name);
+    const QString path = BenchFile(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         std::abort();
@@ -113,16 +112,3 @@ void BM_EncodeChars(benchmark::State &state)
 BENCHMARK(BM_EncodeChars)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 } // namespace
-
-int main(int argc, char *argv[])
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

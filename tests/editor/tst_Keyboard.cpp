@@ -1,4 +1,5 @@
 #include "editor/UEdit.h"
+#include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
 #include "platform/controls/MainMenu.h"
 
@@ -19,10 +20,7 @@ private:
 
     TEditForm &ShownForm()
     {
-        FForm->show();
-        FForm->activateWindow();
-        if (!QTest::qWaitForWindowActive(FForm.get()))
-            qWarning("the main window did not become active");
+        ShowActive(*FForm);
         FForm->Edit->setFocus();
         return *FForm;
     }

@@ -2,6 +2,7 @@
 #include "board/Board.h"
 #include "editor/Encoder.h"
 #include "editor/UEdit.h"
+#include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
 #include "platform/HelpEngine.h"
 #include "tests/platform/FakeHelp.h"
@@ -25,10 +26,7 @@ private:
 
     TEditForm &ShownForm()
     {
-        FForm->show();
-        FForm->activateWindow();
-        if (!QTest::qWaitForWindowActive(FForm.get()))
-            qWarning("the main window did not become active");
+        ShowActive(*FForm);
         return *FForm;
     }
 

@@ -3,6 +3,7 @@
 #include "board/Board.h"
 #include "editor/Encoder.h"
 #include "editor/UEdit.h"
+#include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
 #include "platform/codepages/CodePage1251.h"
 #include "tests/platform/FakeDialogs.h"
@@ -156,9 +157,8 @@ private Q_SLOTS:
     void init()
     {
         FForm = std::make_unique<TEditForm>();
-        FForm->show();
-        FForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+        ShowActive(*FForm);
+        QVERIFY(FForm->isActiveWindow());
         Edit()->setFocus();
     }
 

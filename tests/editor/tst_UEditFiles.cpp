@@ -1,9 +1,11 @@
 // The document commands of the main window, driven through its buttons,
 // menu and close with the dialogs answered by TFakeDialogs.
 #include "editor/UEdit.h"
+#include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
 #include "platform/codepages/CodePage1251.h"
 #include "tests/platform/FakeDialogs.h"
+#include "tests/platform/LockedFolder.h"
 #include "tests/platform/FieldDump.h"
 
 #include <QDir>
@@ -16,7 +18,6 @@
 #include <QUrl>
 
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -47,10 +48,7 @@ private:
 
     TEditForm &ShownForm()
     {
-        FForm->show();
-        FForm->activateWindow();
-        if (!QTest::qWaitForWindowActive(FForm.get()))
-            qWarning("the main window did not become active");
+        ShowActive(*FForm);
         return *FForm;
     }
 
@@ -397,26 +395,15 @@ private Q_SLOTS:
         QCOMPARE(f.SaveDlg.FileName, QString());
     }
 
-    // A folder that refuses new files: read-only for a normal user; for root,
-    // whom permission bits do not stop, made immutable.
+    // A folder that refuses new files.
     void SaveIntoALockedFolder()
     {
         const QString folder = Path(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = Write(QStringLiteral("locked/doc.rtf"), "{\\rtf1 old}");
-        const bool root = ::geteuid() == 0;
-        if (root) {
-            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
-                QSKIP("running as root where chattr +i is not allowed");
-        } else {
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        }
-        const auto unlock = qScopeGuard([&] {
-            if (root)
-                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
-            else
-                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        });
+        const TLockedFolder lock(folder);
+        if (!lock.Locked())
+            QSKIP("the folder cannot be locked here (chattr +i refused)");
 
         TEditForm &f = ShownForm();
         QTest::keyClicks(f.Edit, QStringLiteral("new"));

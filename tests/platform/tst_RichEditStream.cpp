@@ -3,6 +3,7 @@
 #include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
 #include "platform/controls/RichEdit.h"
+#include "tests/platform/LockedFolder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -311,8 +311,7 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(file), QByteArray("x"));
     }
 
-    // A folder that refuses new files: read-only for a normal user; for root,
-    // whom permission bits do not stop, made immutable.
+    // A folder that refuses new files.
     void saveIntoRefusingFolderKeepsOldFile()
     {
         const QString folder = FDir().filePath(QStringLiteral("locked"));
@@ -323,19 +322,9 @@ private Q_SLOTS:
         old.write("old content");
         old.close();
 
-        const bool root = ::geteuid() == 0;
-        if (root) {
-            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
-                QSKIP("running as root where chattr +i is not allowed");
-        } else {
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        }
-        const auto unlock = qScopeGuard([&] {
-            if (root)
-                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
-            else
-                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        });
+        const TLockedFolder lock(folder);
+        if (!lock.Locked())
+            QSKIP("the folder cannot be locked here (chattr +i refused)");
 
         TRichEdit edit;
         TypeRuns(edit, QStringLiteral("new/0000ff/0"));
