@@ -1,5 +1,6 @@
 #include "board/Board.h"
 #include "board/BoardSimulator.h"
+#include "tests/board/SmallBoard.h"
 #include "platform/RxTimer.h"
 
 #include <QDir>
@@ -366,11 +367,8 @@ void TestBoard::resetOnIdleBoardIsHarmless()
 
 void TestBoard::repaintShowsPicture()
 {
-    QWidget owner;
-    TBoard board(&owner);
-    board.SetColumns(24);
-    board.SetRows(8);
-    board.SetDotSize(3);
+    TSmallBoard small;
+    TBoard &board = small.Board;
     TBoardSimulator sim(board);
     sim.ShowText("\x10\x03" "AB");
     sim.Step();

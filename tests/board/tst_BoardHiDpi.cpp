@@ -1,5 +1,6 @@
 #include "board/Board.h"
 #include "board/BoardSimulator.h"
+#include "tests/board/SmallBoard.h"
 
 #include <QApplication>
 #include <QTest>
@@ -43,11 +44,8 @@ private slots:
     void boardNeverShownStaysAtRatioOne()
     {
         // As the command line renders frames: the screen does not change them.
-        QWidget owner;
-        TBoard board(&owner);
-        board.SetColumns(24);
-        board.SetRows(8);
-        board.SetDotSize(3);
+        TSmallBoard small;
+        TBoard &board = small.Board;
         TBoardSimulator sim(board);
         sim.ShowText("\x10\x02" "AB");
         sim.Step();
