@@ -216,8 +216,10 @@ void TEditForm::OpenFile(const QString &FileName)
             Edit->Lines.LoadFromFile(FileName);
             Edit->SelectAll();
             Edit->SelAttributes.SetSize(Edit->DefAttributes.Size());
-            Edit->SetSelStart(0);
         });
+        // Out of the rebuild, so that the move is reported and the status bar
+        // and buttons show the new text at the caret.
+        Edit->SetSelStart(0);
     }
     OpenDlg.FileName = FileName;
     SaveDlg.FileName = FileName;

@@ -123,9 +123,9 @@ void TRxTimer::Deliver(std::uint64_t session, std::chrono::steady_clock::time_po
         current = FRunning && FSession == session;
     }
     if (current && FOnTimer) {
-        // At most HandOverLead: too short to sleep precisely.
-        while (std::chrono::steady_clock::now() < deadline)
-            ;
+        // At most HandOverLead, slept rather than spun: a spin would cost the
+        // whole lead in processor time at every tick.
+        std::this_thread::sleep_until(deadline);
         QPointer<TRxTimer> self(this);
         const TNotifyEvent handler = FOnTimer; // the handler may replace it
         try {

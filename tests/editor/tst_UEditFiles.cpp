@@ -323,6 +323,22 @@ private Q_SLOTS:
         QVERIFY(!TextModified);
     }
 
+    // The caret goes to the start of the opened text, and the status bar and
+    // the buttons show what stands there.
+    void OpenShowsTheAttributesAtTheCaret()
+    {
+        TEditForm &f = ShownForm();
+        FDialogs->FileName = Write(QStringLiteral("green.rtf"), "{\\rtf1{\\colortbl;\\red0\\green255\\blue0;}\\cf1\\ul ab}");
+        QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        QCOMPARE(f.StatusBar->PanelText(0), QStringLiteral("Режим - мигание."));
+        QCOMPARE(f.StatusBar->PanelText(1), QStringLiteral("Символ - 0"));
+        QCOMPARE(f.StatusBar->PanelText(2), QStringLiteral("Выделено - 0"));
+        QVERIFY(f.GreenBtn->Down());
+        QVERIFY(f.MLime->Checked());
+        QVERIFY(f.FlashBtn->Down());
+        QVERIFY(f.MFlash->Checked());
+    }
+
     void SaveReplacesAnExistingFile()
     {
         TEditForm &f = ShownForm();
