@@ -130,7 +130,7 @@ QTextCharFormat TRichEdit::TTextAttributes::Format() const
     // change the text while it walks: one look-up serves both.
     if (FEdit->FWalking && !FEdit->FWalk.hasSelection()) {
         if (FEdit->FWalkFormatAt != FEdit->FWalk.position()) {
-            FEdit->FWalkFormat = FEdit->FWalk.charFormat();
+            FEdit->FWalkFormat = FEdit->WalkFormat();
             FEdit->FWalkFormatAt = FEdit->FWalk.position();
         }
         return FEdit->FWalkFormat;
@@ -262,6 +262,35 @@ QTextCursor TRichEdit::Cursor() const
     return FWalking ? FWalk : textCursor();
 }
 
+QTextCharFormat TRichEdit::WalkFormat()
+{
+    // What QTextCursor::charFormat gives at the walk's caret (the character
+    // before it, or at the start of a line the one after it), found by
+    // following the line's pieces of text forward from where the last look
+    // ended instead of searching the whole document at every place.
+    const int position = FWalk.position();
+    const QTextBlock block = FWalk.block();
+    const int at = position == block.position() && block.length() > 1 ? position : position - 1;
+    if (at < block.position())
+        return FWalk.charFormat();
+    if (block != FWalkBlock || at < FWalkPieceStart) {
+        FWalkBlock = block;
+        FWalkPiece = block.begin();
+        FWalkPieceStart = block.position();
+    }
+    // A piece's position costs a search of the document: the pieces of a
+    // line follow each other, so each starts where the one before ended.
+    for (; !FWalkPiece.atEnd(); ++FWalkPiece) {
+        const QTextFragment piece = FWalkPiece.fragment();
+        const int end = FWalkPieceStart + piece.length();
+        if (at < end)
+            return piece.charFormat();
+        FWalkPieceStart = end;
+    }
+    FWalkBlock = QTextBlock();
+    return FWalk.charFormat();
+}
+
 void TRichEdit::BeginWalk()
 {
     if (FWalkDepth++ > 0)
@@ -269,6 +298,7 @@ void TRichEdit::BeginWalk()
     FWalk = textCursor();
     FWalkFormatAt = -1;
     FWalkLength = TextLength();
+    FWalkBlock = QTextBlock();
     // Inside an edit block a cursor does not measure its x position on the
     // laid-out line when it moves; nothing is edited while walking.
     FWalk.beginEditBlock();

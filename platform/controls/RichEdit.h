@@ -3,6 +3,7 @@
 #include "platform/Types.h"
 
 #include <QByteArray>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextEdit>
 
@@ -183,6 +184,7 @@ private:
     // The caret and selection as the program sees them: the walk's during a walk.
     QTextCursor Cursor() const;
     void BeginWalk();
+    QTextCharFormat WalkFormat();
     void EndWalk();
     // Hands the walk's caret to the widget before anything else touches it.
     void LeaveWalk();
@@ -213,6 +215,10 @@ private:
     QTextCharFormat FWalkFormat;
     int FWalkFormatAt = -1;
     int FWalkLength = 0;
+    // Where the walk last found a character's format: its line and piece.
+    QTextBlock FWalkBlock;
+    QTextBlock::iterator FWalkPiece;
+    int FWalkPieceStart = 0;
     // The last format read and what it means, for each kind of attributes.
     struct TDecoded
     {

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void notificationOnSelectionCollapseWithoutCaretMove();
     void formattingSelectedTextRaisesChange();
     void walkReportsEveryMoveAndPlacesTheWidgetCaretOnce();
+    void walkReadsWhatTheCaretReads();
     void writeDuringWalkEndsIt();
 
     void enterInsertsNothing_data();
@@ -302,6 +303,42 @@ void TestRichEdit::walkReportsEveryMoveAndPlacesTheWidgetCaretOnce()
     QCOMPARE(seen.size(), 3); // placing the widget's caret is no further move
     QCOMPARE(changes.count(), 0);
     QCOMPARE(FEdit->document()->availableUndoSteps(), undoSteps);
+}
+
+// A walk finds each place's attributes its own way; they must be those that
+// the caret reads outside a walk, going forward, back and across lines.
+void TestRichEdit::walkReadsWhatTheCaretReads()
+{
+    const QList<QPair<TColor, TFontStyles>> runs = {
+        {clRed, {}}, {clLime, fsBold}, {clYellow, fsUnderline}, {clRed, fsStrikeOut | fsUnderline}};
+    int k = 0;
+    for (const QByteArray &piece : {QByteArray("ab"), QByteArray("cd\r\n"), QByteArray("\r\nef"), QByteArray("g")}) {
+        FEdit->SelAttributes.SetColor(runs[k].first);
+        FEdit->SelAttributes.SetStyle(runs[k].second);
+        FEdit->SetSelText(piece);
+        ++k;
+    }
+    const int length = FEdit->TextLength();
+    QList<int> order;
+    for (int p = 0; p <= length; ++p)
+        order.append(p);
+    for (int p = length; p >= 0; --p)
+        order.append(p);
+    order << 3 << 8 << 1 << 6 << 5 << length << 0 << 4;
+
+    QList<QPair<TColor, int>> outside;
+    for (int p : order) {
+        FEdit->SetSelStart(p);
+        outside.append({FEdit->SelAttributes.Color(), int(FEdit->SelAttributes.Style())});
+    }
+    QList<QPair<TColor, int>> inside;
+    FEdit->Walk([&] {
+        for (int p : order) {
+            FEdit->SetSelStart(p);
+            inside.append({FEdit->SelAttributes.Color(), int(FEdit->SelAttributes.Style())});
+        }
+    });
+    QCOMPARE(inside, outside);
 }
 
 void TestRichEdit::writeDuringWalkEndsIt()
