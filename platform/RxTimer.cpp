@@ -123,9 +123,10 @@ void TRxTimer::Deliver(std::uint64_t session, std::chrono::steady_clock::time_po
         current = FRunning && FSession == session;
     }
     if (current && FOnTimer) {
-        // At most HandOverLead, slept rather than spun: a spin would cost the
-        // whole lead in processor time at every tick.
-        std::this_thread::sleep_until(deadline);
+        // At most HandOverLead: too short to sleep precisely (a sleep here,
+        // measured, costs as much processor time and lands later).
+        while (std::chrono::steady_clock::now() < deadline)
+            ;
         QPointer<TRxTimer> self(this);
         const TNotifyEvent handler = FOnTimer; // the handler may replace it
         try {
