@@ -17,7 +17,14 @@ constexpr std::chrono::microseconds HandOverLead(200);
 
 } // namespace
 
-TRxTimer::TRxTimer(QObject *AOwner) : QObject(AOwner) {}
+TRxTimer::TRxTimer(QObject *AOwner) : QObject(AOwner)
+{
+#ifdef __linux__
+    // The owning thread sleeps out the last moments before each tick; the
+    // default slack of 50 us would add to every period.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
 
 TRxTimer::~TRxTimer()
 {
@@ -123,10 +130,9 @@ void TRxTimer::Deliver(std::uint64_t session, std::chrono::steady_clock::time_po
         current = FRunning && FSession == session;
     }
     if (current && FOnTimer) {
-        // At most HandOverLead: too short to sleep precisely (a sleep here,
-        // measured, costs as much processor time and lands later).
-        while (std::chrono::steady_clock::now() < deadline)
-            ;
+        // At most HandOverLead, slept: the owning thread's timer slack is
+        // set small, so the sleep ends on time without spinning.
+        std::this_thread::sleep_until(deadline);
         QPointer<TRxTimer> self(this);
         const TNotifyEvent handler = FOnTimer; // the handler may replace it
         try {
