@@ -185,7 +185,7 @@ void TEditForm::EditChange(QObject *)
 {
     TextModified = true;
     UpdateCommands();
-    StatusBar->SetPanelText(3, QStringLiteral("Всего - %1").arg(Edit->Lines.Text().size()));
+    StatusBar->SetPanelText(3, QStringLiteral("Всего - %1").arg(Edit->Lines.TextSize()));
 }
 
 void TEditForm::MSaveClick(QObject *Sender)

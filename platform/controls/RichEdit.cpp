@@ -112,6 +112,13 @@ QByteArray TRichEdit::TLines::Text() const
     return out;
 }
 
+int TRichEdit::TLines::TextSize() const
+{
+    // Every character but the line breaks, and CR LF after each counted line.
+    const int breaks = FEdit->document()->blockCount() - 1;
+    return FEdit->TextLength() - breaks + 2 * Count();
+}
+
 int TRichEdit::TLines::Count() const
 {
     const QTextDocument *doc = FEdit->document();

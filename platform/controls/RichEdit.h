@@ -37,6 +37,8 @@ public:
         QByteArray Text() const;
         // 0 for an empty field; a last line that is empty is not counted.
         int Count() const;
+        // The length of Text(), without building it.
+        int TextSize() const;
         // Replaces the whole text and its attributes with the file's, in one
         // change: RTF when the file begins with {\rtf (after a UTF-8 byte-order
         // mark, if any), else plain text in the

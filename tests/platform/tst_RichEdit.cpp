@@ -129,6 +129,7 @@ void TestRichEdit::linesTextAndCount()
     FEdit->SetSelText(typed);
     QCOMPARE(FEdit->Lines.Text(), text);
     QCOMPARE(FEdit->Lines.Count(), count);
+    QCOMPARE(FEdit->Lines.TextSize(), int(text.size()));
 }
 
 void TestRichEdit::firstTypedCharacterIsRedAndSteady()
