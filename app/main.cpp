@@ -9,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    PreferSocketImageTransfer();
     TGuardedApplication app(argc, argv);
     InstallRussianTranslations();
     Application().SetTitle(QStringLiteral("Бегущая строка"));

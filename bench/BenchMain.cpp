@@ -2,6 +2,8 @@
 // unless a platform is named) and a folder for the files they write.
 #include "BenchMain.h"
 
+#include "platform/Application.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -20,6 +22,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferSocketImageTransfer(); // as the program does
     QApplication app(argc, argv);
     QTemporaryDir folder;
     Folder = &folder;

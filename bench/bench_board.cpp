@@ -21,10 +21,10 @@ const QByteArray Text = QByteArray("\x10\x01\x81\xA5\xA3\xE3\xE9\xA0\xEF \xE1\xE
                         + "\x10\x06 flash \x10\x0B up \x10\x0F down \x10\x03"
                         + QByteArray(40, char(0xB1)) + "\x11\x01";
 
-double ProcessCpuSeconds()
+double CpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -77,13 +77,17 @@ void BM_RealTimeRun(benchmark::State &state)
                 firstStep = lastStep;
         });
         QEventLoop loop;
-        QTimer::singleShot(5000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        const double cpuStart = ProcessCpuSeconds();
+        // 5 s unless LUMO_BENCH_SECONDS asks for a longer, steadier run.
+        const int runSeconds = qMax(5, qEnvironmentVariableIntValue("LUMO_BENCH_SECONDS"));
+        QTimer::singleShot(runSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double uiCpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         clock.start();
         main.board.ShowText(Text.left(Text.size() - 2)); // no pause: every step moves a column
         loop.exec();
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
-        const double cpu = ProcessCpuSeconds() - cpuStart;
+        const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        const double uiCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - uiCpuStart;
         // Each step paints once and moves the text one column; the rate is
         // taken between the first and the last step, free of the 5 s window's
         // rounding to whole steps.
@@ -94,6 +98,9 @@ void BM_RealTimeRun(benchmark::State &state)
         state.counters["steps"] = columns;
         state.counters["columns_per_s"] = columns > 1 ? double(columns - 1) / stepSpan : 0.0;
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / seconds;
+        // Of which the user-interface thread; the rest is the step timer's
+        // worker and the display connection's reader.
+        state.counters["ui_thread_cpu_percent"] = 100.0 * uiCpu / seconds;
     }
 }
 BENCHMARK(BM_RealTimeRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

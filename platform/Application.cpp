@@ -4,6 +4,12 @@
 
 #include <QApplication>
 
+void PreferSocketImageTransfer()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 TApplication &Application()
 {
     static TApplication application;

@@ -38,6 +38,14 @@ private:
 // The program's application object.
 TApplication &Application();
 
+// Call before the Qt application object exists. Pictures go to an X server
+// through its socket rather than through shared memory, unless the user's
+// environment says otherwise: with shared memory the server must confirm
+// each picture before the same place is painted again, a round trip at every
+// step of the board's animation that costs more than sending the small
+// picture itself.
+void PreferSocketImageTransfer();
+
 // Runs an event handler; an exception that leaves it is shown in the error
 // box and goes no further, so it never unwinds through Qt's event code.
 template <typename Handler>
