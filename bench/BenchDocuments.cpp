@@ -67,7 +67,8 @@ void BM_OpenInWindow(benchmark::State &state)
 }
 BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The window after Open: a caret move by key, a click into the field, and New.
+// The window after Open: a caret move by key, a click into the field, New,
+// and a character deleted in the middle of the text.
 void BM_WindowAfterOpen(benchmark::State &state)
 {
     TEditForm form;
@@ -75,12 +76,17 @@ void BM_WindowAfterOpen(benchmark::State &state)
     if (!QTest::qWaitForWindowExposed(&form))
         state.SkipWithError("window not shown");
     form.OpenFile(DocumentPath());
-    const std::string what = state.range(0) == 0 ? "key" : state.range(0) == 1 ? "click" : "new";
+    if (state.range(0) == 3)
+        form.Edit->SetSelStart(form.Edit->TextLength() / 2);
+    static const char *const Names[] = {"key", "click", "new", "backspace"};
+    const std::string what = Names[state.range(0)];
     for (auto _ : state) {
         if (state.range(0) == 0) {
             QTest::keyClick(form.Edit, Qt::Key_Right);
         } else if (state.range(0) == 1) {
             QTest::mouseClick(form.Edit->viewport(), Qt::LeftButton, {}, QPoint(40, 10));
+        } else if (state.range(0) == 3) {
+            QTest::keyClick(form.Edit, Qt::Key_Backspace);
         } else {
             form.NewBtnClick(form.NewBtn);
             state.PauseTiming();
@@ -92,6 +98,6 @@ void BM_WindowAfterOpen(benchmark::State &state)
     }
     state.SetLabel(what);
 }
-BENCHMARK(BM_WindowAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_WindowAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 } // namespace

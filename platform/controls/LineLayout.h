@@ -2,8 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 
-#include <vector>
-
 class QTextBlock;
 class QTextLayout;
 
@@ -41,15 +39,14 @@ protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
-    struct TRow
-    {
-        qreal Width = 0;
-        qreal Height = 0;
-    };
+    // A change of the text or of its formats: the lines it touched are laid
+    // out again. (Qt also calls documentChanged when only the page size
+    // changed, which changes nothing here.)
+    void ContentsChange(int from, int charsRemoved, int charsAdded);
     // Lays out every line that has no layout yet, places the rows and reports
     // the new size.
     void LayOut();
-    static TRow LayOutBlock(QTextBlock &block, qreal margin);
+    static void LayOutBlock(const QTextBlock &block);
     // The first slice of the layout that reaches x (in the layout's own coordinates).
     static int SliceAt(const QTextLayout &layout, qreal x);
     void DrawBlock(QPainter *painter, const QTextBlock &block, const PaintContext &context) const;

@@ -1,12 +1,16 @@
 #include "platform/controls/RichEdit.h"
 
+#include "platform/controls/LineLayout.h"
+
 #include "platform/codepages/CodePage1251.h"
 #include "platform/rtf/CharFormat.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -224,8 +228,9 @@ void TRichEdit::TTextAttributes::SetSize(int points)
 }
 
 
-TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent)
+TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent), FLineLayout(new TLineLayout(document()))
 {
+    document()->setDocumentLayout(FLineLayout);
     QFont font(QString::fromLatin1(DefaultFontName));
     font.setPointSize(DefaultPointSize);
     font.setStyleHint(QFont::TypeWriter);
@@ -447,6 +452,8 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (MoveByLine(event))
+        return;
     const QString typed = event->text();
     if (!typed.isEmpty() && typed.at(0).isPrint() && !isReadOnly()) {
         QString s = Normalize(typed);
@@ -465,6 +472,55 @@ void TRichEdit::keyPressEvent(QKeyEvent *event)
         }
     }
     QTextEdit::keyPressEvent(event);
+}
+
+// A line is laid out in slices side by side (TLineLayout), which Qt's moves
+// by visual line would take for lines of their own: Home and End go to the
+// ends of the whole line, and Up, Down, Page Up and Page Down to the line
+// before or after it, at the same x.
+bool TRichEdit::MoveByLine(QKeyEvent *event)
+{
+    struct TMove {
+        QKeySequence::StandardKey Key;
+        QTextCursor::MoveOperation Operation;
+        int Lines;
+        QTextCursor::MoveMode Mode;
+    };
+    static const TMove Moves[] = {
+        {QKeySequence::MoveToStartOfLine, QTextCursor::StartOfBlock, 0, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToEndOfLine, QTextCursor::EndOfBlock, 0, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectStartOfLine, QTextCursor::StartOfBlock, 0, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectEndOfLine, QTextCursor::EndOfBlock, 0, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToPreviousLine, QTextCursor::NoMove, -1, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToNextLine, QTextCursor::NoMove, 1, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectPreviousLine, QTextCursor::NoMove, -1, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectNextLine, QTextCursor::NoMove, 1, QTextCursor::KeepAnchor},
+        {QKeySequence::MoveToPreviousPage, QTextCursor::NoMove, -1, QTextCursor::MoveAnchor},
+        {QKeySequence::MoveToNextPage, QTextCursor::NoMove, 1, QTextCursor::MoveAnchor},
+        {QKeySequence::SelectPreviousPage, QTextCursor::NoMove, -1, QTextCursor::KeepAnchor},
+        {QKeySequence::SelectNextPage, QTextCursor::NoMove, 1, QTextCursor::KeepAnchor},
+    };
+    for (const TMove &move : Moves) {
+        if (!event->matches(move.Key))
+            continue;
+        QTextCursor c = textCursor();
+        if (move.Lines == 0) {
+            c.movePosition(move.Operation, move.Mode);
+        } else {
+            const QTextBlock target = move.Lines < 0 ? c.block().previous() : c.block().next();
+            if (target.isValid()) {
+                const QRectF row = document()->documentLayout()->blockBoundingRect(target);
+                const qreal x = cursorRect(c).center().x() + horizontalScrollBar()->value();
+                const int hit = document()->documentLayout()->hitTest(QPointF(x, row.center().y()), Qt::FuzzyHit);
+                c.setPosition(hit >= 0 ? hit : target.position(), move.Mode);
+            }
+        }
+        setTextCursor(c);
+        ensureCursorVisible();
+        event->accept();
+        return true;
+    }
+    return false;
 }
 
 void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
@@ -530,36 +586,17 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
     ensureCursorVisible();
 }
 
-// Qt lays out the whole line after every change and measures the caret's x
-// on it after every move; for a long text that is nearly all the cost of
-// loading it, and a field nobody sees (the command-line tool's, or one still
-// hidden) needs none of it. A document with a null page size is not laid out
-// by its layout at all.
+// A field nobody sees (the command-line tool's, or one still hidden) needs
+// no layout, and a rebuild lays its text out once, at the end.
 void TRichEdit::UpdateLayout()
 {
     const bool hold = !isVisible() || FLayoutHolds > 0;
     if (hold == FLayoutHeld)
         return;
     FLayoutHeld = hold;
-    if (hold) {
-        document()->setPageSize(QSizeF(0, 0));
-        return;
-    }
-    KeepGlyphs();
-    // Makes QTextEdit give the document its page size again and lay it out.
-    setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
-    ensureCursorVisible();
-}
-
-// A laid-out line forgets its shaped glyphs unless told to keep them, and
-// then shapes the whole line again for every paint and every measure of the
-// caret: on a long line each of those costs as much as the layout itself.
-void TRichEdit::KeepGlyphs()
-{
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-        if (QTextLayout *layout = b.layout(); layout && !layout->cacheEnabled())
-            layout->setCacheEnabled(true);
-    }
+    FLineLayout->SetHeld(hold);
+    if (!hold)
+        ensureCursorVisible();
 }
 
 void TRichEdit::HoldLayout()
@@ -586,19 +623,8 @@ void TRichEdit::hideEvent(QHideEvent *event)
     UpdateLayout();
 }
 
-void TRichEdit::resizeEvent(QResizeEvent *event)
-{
-    // QTextEdit would lay the text out for the new width; that waits until
-    // the layout is wanted again.
-    if (FLayoutHeld)
-        QAbstractScrollArea::resizeEvent(event);
-    else
-        QTextEdit::resizeEvent(event);
-}
-
 void TRichEdit::TextChanged()
 {
-    KeepGlyphs();
     if (FWalkClosing)
         return;
     if (FBatch > 0) {

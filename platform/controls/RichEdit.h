@@ -9,6 +9,8 @@
 
 #include <utility>
 
+class TLineLayout;
+
 // The rich-text field of the editor: one line of coloured, styled text that
 // the program reads and writes as code page 1251 bytes with caret positions
 // counted from 0, one position per character (a line break is one position).
@@ -180,7 +182,6 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // The caret and selection as the program sees them: the walk's during a walk.
@@ -190,6 +191,7 @@ private:
     void EndWalk();
     // Hands the walk's caret to the widget before anything else touches it.
     void LeaveWalk();
+    bool MoveByLine(QKeyEvent *event);
     // Room left for an insertion that replaces the current selection.
     int Room() const;
     void ResetFormats();
@@ -198,7 +200,6 @@ private:
     void Flush();
     void HoldLayout();
     void ReleaseLayout();
-    void KeepGlyphs();
     // Lays the text out while the field is seen and no rebuild runs; else
     // keeps it unlaid.
     void UpdateLayout();
@@ -231,6 +232,7 @@ private:
     };
     TDecoded FSelDecoded;
     TDecoded FDefaultDecoded;
+    TLineLayout *FLineLayout;
     int FLayoutHolds = 0;
     bool FLayoutHeld = false;
 };
