@@ -212,7 +212,8 @@ void TLineLayout::DrawBlock(QPainter *painter, const QTextBlock &block, const Pa
     if (context.cursorPosition >= start && context.cursorPosition < end) {
         const int width = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
         painter->setPen(context.palette.color(QPalette::Text));
-        layout->drawCursor(painter, origin, context.cursorPosition - start, width);
+        // drawCursor adds the layout's own position.
+        layout->drawCursor(painter, QPointF(), context.cursorPosition - start, width);
     }
 }
 

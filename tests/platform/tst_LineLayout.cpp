@@ -4,6 +4,7 @@
 #include "platform/controls/RichEdit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -81,6 +82,8 @@ private slots:
     void upAndDownGoToTheOtherLine();
     void clickPlacesTheCaretInALaterSlice();
     void selectionIsPaintedAcrossASliceEnd();
+    void caretIsDrawnWhereTheFieldPutsIt_data();
+    void caretIsDrawnWhereTheFieldPutsIt();
 };
 
 void TestLineLayout::slicesSitWhereOneLineWould_data()
@@ -233,6 +236,49 @@ void TestLineLayout::selectionIsPaintedAcrossASliceEnd()
     QVERIFY(ColumnHasColour(image, cellCentre(Slice + 2), top, bottom, highlight));
     QVERIFY(!ColumnHasColour(image, cellCentre(Slice + 6), top, bottom, highlight));
     QVERIFY(!ColumnHasColour(image, cellCentre(Slice - 6), top, bottom, highlight));
+}
+
+void TestLineLayout::caretIsDrawnWhereTheFieldPutsIt_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::newRow("first slice") << 5;
+    QTest::newRow("third slice") << 2 * Slice + 5;
+}
+
+// The field repaints the caret's rectangle when it blinks: a caret drawn
+// elsewhere would leave marks behind.
+void TestLineLayout::caretIsDrawnWhereTheFieldPutsIt()
+{
+    QFETCH(int, position);
+    TShownField field;
+    QVERIFY(field.ok);
+    field.edit.SetSelText(QByteArray(3 * Slice, 'n'));
+    field.edit.SetSelStart(position);
+    QAbstractTextDocumentLayout *layout = field.edit.document()->documentLayout();
+    const QRect caret = field.edit.cursorRect().translated(field.edit.horizontalScrollBar()->value(), 0);
+    // The pixels that drawing the caret changes.
+    const auto render = [&](int cursorPosition) {
+        QImage image(layout->documentSize().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.cursorPosition = cursorPosition;
+        context.clip = QRectF(caret).adjusted(-20, 0, 20, 0);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        layout->draw(&painter, context);
+        return image;
+    };
+    const QImage with = render(position);
+    const QImage without = render(-1);
+    QRect drawn;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                drawn |= QRect(x, y, 1, 1);
+    QVERIFY(!drawn.isEmpty());
+    QVERIFY2(caret.contains(drawn), qPrintable(QStringLiteral("drawn at %1,%2 %3x%4, caret at %5,%6 %7x%8")
+                                                   .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                                                   .arg(caret.x()).arg(caret.y()).arg(caret.width()).arg(caret.height())));
 }
 
 QTEST_MAIN(TestLineLayout)
