@@ -139,13 +139,8 @@ QTextCharFormat TRichEdit::TTextAttributes::Format() const
         return FEdit->FDefaultFormat;
     // A walk reads colour and style at each place in turn, and nothing can
     // change the text while it walks: one look-up serves both.
-    if (FEdit->FWalking && !FEdit->FWalk.hasSelection()) {
-        if (FEdit->FWalkFormatAt != FEdit->FWalk.position()) {
-            FEdit->FWalkFormat = FEdit->WalkFormat();
-            FEdit->FWalkFormatAt = FEdit->FWalk.position();
-        }
-        return FEdit->FWalkFormat;
-    }
+    if (const QTextCharFormat *walking = FEdit->WalkFormat())
+        return *walking;
     const QTextCursor c = FEdit->Cursor();
     if (c.hasSelection()) {
         QTextCursor first(FEdit->document());
@@ -176,12 +171,16 @@ const TRichEdit::TDecoded &TRichEdit::TTextAttributes::Decoded() const
     // document share their data, so the comparison is cheap where the
     // decoding is not: a walk decodes once per run.
     TDecoded &d = FKind == Kind::Default ? FEdit->FDefaultDecoded : FEdit->FSelDecoded;
-    const QTextCharFormat f = Format();
-    if (d.Valid && f == d.From)
+    // A walk's format is read in place: the same run keeps the same format
+    // object, which compares equal at once.
+    const QTextCharFormat *walking = FKind == Kind::Selection ? FEdit->WalkFormat() : nullptr;
+    const QTextCharFormat f = walking ? QTextCharFormat() : Format();
+    const QTextCharFormat &format = walking ? *walking : f;
+    if (d.Valid && format == d.From)
         return d;
-    d.Style = CharFormat::StylesOf(f);
-    d.Color = CharFormat::ColorOf(f);
-    d.From = f;
+    d.Style = CharFormat::StylesOf(format);
+    d.Color = CharFormat::ColorOf(format);
+    d.From = format;
     d.Valid = true;
     return d;
 }
@@ -274,17 +273,34 @@ QTextCursor TRichEdit::Cursor() const
     return FWalking ? FWalk : textCursor();
 }
 
-QTextCharFormat TRichEdit::WalkFormat()
+const QTextCharFormat *TRichEdit::WalkFormat()
+{
+    if (!FWalking || FWalk.hasSelection())
+        return nullptr;
+    const int position = FWalk.position();
+    if (position != FWalkFormatAt) {
+        FWalkFormatAt = position;
+        FindWalkFormat(position);
+    }
+    return &FWalkFormat;
+}
+
+void TRichEdit::FindWalkFormat(int position)
 {
     // What QTextCursor::charFormat gives at the walk's caret (the character
     // before it, or at the start of a line the one after it), found by
     // following the line's pieces of text forward from where the last look
-    // ended instead of searching the whole document at every place.
-    const int position = FWalk.position();
+    // ended instead of searching the whole document at every place. The
+    // format is taken anew only where the piece's format changes.
+    const auto take = [this](const QTextCharFormat &format, int index) {
+        if (index < 0 || index != FWalkFormatIndex)
+            FWalkFormat = format;
+        FWalkFormatIndex = index;
+    };
     const QTextBlock block = FWalk.block();
     const int at = position == block.position() && block.length() > 1 ? position : position - 1;
     if (at < block.position())
-        return FWalk.charFormat();
+        return take(FWalk.charFormat(), -1);
     if (block != FWalkBlock || at < FWalkPieceStart) {
         FWalkBlock = block;
         FWalkPiece = block.begin();
@@ -295,12 +311,15 @@ QTextCharFormat TRichEdit::WalkFormat()
     for (; !FWalkPiece.atEnd(); ++FWalkPiece) {
         const QTextFragment piece = FWalkPiece.fragment();
         const int end = FWalkPieceStart + piece.length();
-        if (at < end)
-            return piece.charFormat();
+        if (at < end) {
+            if (piece.charFormatIndex() != FWalkFormatIndex)
+                take(piece.charFormat(), piece.charFormatIndex());
+            return;
+        }
         FWalkPieceStart = end;
     }
     FWalkBlock = QTextBlock();
-    return FWalk.charFormat();
+    take(FWalk.charFormat(), -1);
 }
 
 void TRichEdit::BeginWalk()
@@ -309,6 +328,7 @@ void TRichEdit::BeginWalk()
         return;
     FWalk = textCursor();
     FWalkFormatAt = -1;
+    FWalkFormatIndex = -1;
     FWalkLength = TextLength();
     FWalkBlock = QTextBlock();
     // Inside an edit block a cursor does not measure its x position on the

@@ -187,7 +187,10 @@ private:
     // The caret and selection as the program sees them: the walk's during a walk.
     QTextCursor Cursor() const;
     void BeginWalk();
-    QTextCharFormat WalkFormat();
+    // The format at the walk's caret, kept while the caret stays in one
+    // piece of the text; null when no walk runs or the walk selects.
+    const QTextCharFormat *WalkFormat();
+    void FindWalkFormat(int position);
     void EndWalk();
     // Hands the walk's caret to the widget before anything else touches it.
     void LeaveWalk();
@@ -217,6 +220,8 @@ private:
     // The format at the walk's caret, and where that was (-1: none yet).
     QTextCharFormat FWalkFormat;
     int FWalkFormatAt = -1;
+    // The document's index of FWalkFormat (-1: not from a piece).
+    int FWalkFormatIndex = -1;
     int FWalkLength = 0;
     // Where the walk last found a character's format: its line and piece.
     QTextBlock FWalkBlock;
