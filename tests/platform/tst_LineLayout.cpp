@@ -80,6 +80,7 @@ private slots:
     void keysMoveOverTheWholeLine_data();
     void keysMoveOverTheWholeLine();
     void upAndDownGoToTheOtherLine();
+    void clickPlacesTheCaretInALaterSlice_data();
     void clickPlacesTheCaretInALaterSlice();
     void selectionIsPaintedAcrossASliceEnd();
     void caretIsDrawnWhereTheFieldPutsIt_data();
@@ -193,12 +194,24 @@ void TestLineLayout::upAndDownGoToTheOtherLine()
     QCOMPARE(field.edit.textCursor().anchor(), column);
 }
 
+void TestLineLayout::clickPlacesTheCaretInALaterSlice_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("target");
+    QTest::newRow("third slice of one line") << QByteArray(3 * Slice, 'm') << 2 * Slice + 5;
+    // A file may bring line breaks: the second line's row lies under the first.
+    QTest::newRow("second slice of the second line")
+        << QByteArray(2 * Slice, 'a') + "\r\n" + QByteArray(2 * Slice, 'b') << 2 * Slice + 1 + Slice + 5;
+}
+
 void TestLineLayout::clickPlacesTheCaretInALaterSlice()
 {
+    QFETCH(QByteArray, text);
+    QFETCH(int, target);
     TShownField field;
     QVERIFY(field.ok);
-    field.edit.SetSelText(QByteArray(3 * Slice, 'm'));
-    const int target = 2 * Slice + 5;
+    field.edit.resize(300, 80); // room for two rows
+    field.edit.SetSelText(text);
     field.edit.SetSelStart(target + 2); // scrolls that part into view
     QTest::keyClick(&field.edit, Qt::Key_Left);
     QTest::keyClick(&field.edit, Qt::Key_Left);
