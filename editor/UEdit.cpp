@@ -158,7 +158,7 @@ void TEditForm::FormShow(QObject *)
 
 namespace {
 const QString Caption = QStringLiteral("Бегущая строка - ");
-const QString NewCaption = QStringLiteral("Бегущая строка - Новый.");
+const QString NewCaption = Caption + QStringLiteral("Новый.");
 } // namespace
 
 void TEditForm::NewBtnClick(QObject *Sender)

@@ -210,7 +210,8 @@ void TLineLayout::DrawBlock(QPainter *painter, const QTextBlock &block, const Pa
     painter->restore();
 
     if (context.cursorPosition >= start && context.cursorPosition < end) {
-        const int width = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
+        const QVariant cursorWidth = property("cursorWidth"); // set by QTextEdit
+        const int width = cursorWidth.isValid() ? cursorWidth.toInt() : 1;
         painter->setPen(context.palette.color(QPalette::Text));
         // drawCursor adds the layout's own position.
         layout->drawCursor(painter, QPointF(), context.cursorPosition - start, width);
@@ -222,9 +223,9 @@ int TLineLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) con
     const QTextDocument *doc = document();
     QTextBlock hit;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b.layout()->lineCount() == 0)
+            continue; // not laid out
         const QRectF row = blockBoundingRect(b);
-        if (row.isNull() && b.layout()->lineCount() == 0)
-            continue;
         hit = b;
         if (point.y() < row.bottom())
             break;

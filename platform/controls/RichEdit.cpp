@@ -174,8 +174,11 @@ const TRichEdit::TDecoded &TRichEdit::TTextAttributes::Decoded() const
     // A walk's format is read in place: the same run keeps the same format
     // object, which compares equal at once.
     const QTextCharFormat *walking = FKind == Kind::Selection ? FEdit->WalkFormat() : nullptr;
-    const QTextCharFormat f = walking ? QTextCharFormat() : Format();
-    const QTextCharFormat &format = walking ? *walking : f;
+    return Decode(d, walking ? *walking : Format());
+}
+
+const TRichEdit::TDecoded &TRichEdit::TTextAttributes::Decode(TDecoded &d, const QTextCharFormat &format)
+{
     if (d.Valid && format == d.From)
         return d;
     d.Style = CharFormat::StylesOf(format);
@@ -293,8 +296,7 @@ void TRichEdit::FindWalkFormat(int position)
     // ended instead of searching the whole document at every place. The
     // format is taken anew only where the piece's format changes.
     const auto take = [this](const QTextCharFormat &format, int index) {
-        if (index < 0 || index != FWalkFormatIndex)
-            FWalkFormat = format;
+        FWalkFormat = format;
         FWalkFormatIndex = index;
     };
     const QTextBlock block = FWalk.block();
@@ -535,8 +537,7 @@ bool TRichEdit::MoveByLine(QKeyEvent *event)
                 c.setPosition(hit >= 0 ? hit : target.position(), move.Mode);
             }
         }
-        setTextCursor(c);
-        ensureCursorVisible();
+        setTextCursor(c); // also scrolls the caret into view
         event->accept();
         return true;
     }

@@ -78,6 +78,7 @@ public:
         TTextAttributes(TRichEdit *edit, Kind kind) : FEdit(edit), FKind(kind) {}
         QTextCharFormat Format() const;
         const TDecoded &Decoded() const;
+        static const TDecoded &Decode(TDecoded &d, const QTextCharFormat &format);
         void Merge(const QTextCharFormat &format);
         TRichEdit *FEdit;
         Kind FKind;
