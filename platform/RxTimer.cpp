@@ -33,14 +33,13 @@ TRxTimer::~TRxTimer()
         FQuit = true;
         FRunning = false;
     }
-    FWake.notify_all();
-    // The worker waits for nothing but this object's state, never for this
-    // thread, so joining cannot hang even while a tick is still queued; the
-    // queued tick goes with the object.
+    // The worker waits for nothing but the alarm, never for this thread, so
+    // joining cannot hang even while a tick is still queued; the queued tick
+    // goes with the object.
+    FAlarm.Set(Clock::time_point());
     if (FWorker.joinable())
         FWorker.join();
 }
-
 void TRxTimer::SetEnabled(bool value)
 {
     if (value == FEnabled)
@@ -75,17 +74,29 @@ void TRxTimer::SetSuspended(bool value)
 void TRxTimer::Update()
 {
     const bool running = FEnabled && !FSuspended && FInterval > 0;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     {
         std::lock_guard lock(FMutex);
-        FIntervalStart = now;
         FRunning = running;
-        FWorkerInterval = FInterval;
         ++FSession;
+        // While a tick is out, its end starts the next interval.
+        if (FTickDone)
+            ScheduleLocked(now);
     }
     if (running && !FWorker.joinable())
         FWorker = std::thread([this] { Run(); });
-    FWake.notify_all();
+}
+
+void TRxTimer::ScheduleLocked(Clock::time_point start)
+{
+    if (!FRunning) {
+        FAlarm.Clear();
+        return;
+    }
+    FDeadline = start + std::chrono::milliseconds(FInterval);
+    // Handed over a little early: the tick then waits on the owning thread
+    // for the deadline itself, so that neither thread's wake-up delays it.
+    FAlarm.Set(FDeadline - HandOverLead);
 }
 
 void TRxTimer::Run()
@@ -94,35 +105,25 @@ void TRxTimer::Run()
     // The default timer slack of 50 us would add to every period.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
-    using Clock = std::chrono::steady_clock;
-    std::unique_lock lock(FMutex);
-    while (!FQuit) {
-        if (!FRunning) {
-            FWake.wait(lock);
+    for (;;) {
+        FAlarm.Wait();
+        std::unique_lock lock(FMutex);
+        if (FQuit)
+            return;
+        // Nothing is due while stopped or while a tick is out (its end sets
+        // the alarm again), nor before the hand-over moment.
+        if (!FRunning || !FTickDone || Clock::now() < FDeadline - HandOverLead)
             continue;
-        }
         const std::uint64_t session = FSession;
-        // Timed from the owning thread's moment, so that the time this
-        // thread takes to wake up is not added to the period. The tick is
-        // handed over a little early and waits on the owning thread for the
-        // deadline itself, so that neither thread's wake-up delays it.
-        const auto deadline = FIntervalStart + std::chrono::milliseconds(FWorkerInterval);
-        const auto handOver = deadline - HandOverLead;
-        while (!FQuit && FSession == session && Clock::now() < handOver)
-            FWake.wait_until(lock, handOver);
-        if (FQuit || FSession != session)
-            continue;
-
+        const auto deadline = FDeadline;
         FTickDone = false;
         lock.unlock();
         QMetaObject::invokeMethod(
             this, [this, session, deadline] { Deliver(session, deadline); }, Qt::QueuedConnection);
-        lock.lock();
-        FWake.wait(lock, [this] { return FQuit || FTickDone; });
     }
 }
 
-void TRxTimer::Deliver(std::uint64_t session, std::chrono::steady_clock::time_point deadline)
+void TRxTimer::Deliver(std::uint64_t session, Clock::time_point deadline)
 {
     bool current;
     {
@@ -143,18 +144,15 @@ void TRxTimer::Deliver(std::uint64_t session, std::chrono::steady_clock::time_po
             throw;
         }
         if (!self)
-            return; // destroyed by its own handler; the destructor freed the worker
+            return; // destroyed by its own handler; the destructor stopped the worker
     }
     ReleaseWorker();
 }
 
 void TRxTimer::ReleaseWorker()
 {
-    const auto end = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(FMutex);
-        FTickDone = true;
-        FIntervalStart = end;
-    }
-    FWake.notify_all();
+    const auto end = Clock::now();
+    std::lock_guard lock(FMutex);
+    FTickDone = true;
+    ScheduleLocked(end);
 }

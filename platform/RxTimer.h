@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/Alarm.h"
+
 #include <QObject>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -12,9 +13,9 @@
 // A timer whose ticks are timed on a worker thread of its own and run on the
 // thread that owns the timer (the user-interface thread).
 //
-// The worker sleeps Interval milliseconds, hands the tick over and waits
-// until the handler has returned; only then does the next interval start. So
-// ticks never overlap or pile up, and a slow handler stretches the period
+// The worker hands a tick over Interval milliseconds after the last handler
+// returned, and none while a tick is out: the next interval starts only when
+// the handler has returned. So ticks never overlap or pile up, and a slow handler stretches the period
 // instead of queueing ticks. A tick that reaches the owning thread after the
 // timer was disabled (or restarted) is dropped. Like a message-loop timer, an
 // interval of 0 never fires.
@@ -46,10 +47,14 @@ public:
     void SetSuspended(bool value);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void Update();
     void Run();
-    void Deliver(std::uint64_t session, std::chrono::steady_clock::time_point deadline);
+    void Deliver(std::uint64_t session, Clock::time_point deadline);
     void ReleaseWorker();
+    // Under FMutex: the next tick is due Interval after Start.
+    void ScheduleLocked(Clock::time_point start);
 
     bool FEnabled = false;
     int FInterval = 1000;
@@ -58,15 +63,16 @@ private:
 
     // Shared with the worker, under FMutex.
     std::mutex FMutex;
-    std::condition_variable FWake;
     bool FRunning = false;
     bool FQuit = false;
     bool FTickDone = true;
-    // Where the next interval starts: the last change of the settings or the
-    // end of the last tick's handler, as seen on the owning thread.
-    std::chrono::steady_clock::time_point FIntervalStart;
-    int FWorkerInterval = 0;
+    // Of the next tick: the last change of the settings or the end of the
+    // last tick's handler, as seen on the owning thread, plus the interval.
+    Clock::time_point FDeadline;
     std::uint64_t FSession = 0;
 
+    // Wakes the worker when the next tick is to be handed over; setting it
+    // from this thread does not wake the worker.
+    TAlarm FAlarm;
     std::thread FWorker;
 };

@@ -1,3 +1,4 @@
+#include "platform/Alarm.h"
 #include "platform/RxTimer.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -26,7 +28,35 @@ void BlockGuiThread(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+using namespace std::chrono_literals;
+using Clock = TAlarm::Clock;
+
+// A thread that waits on the alarm once and notes when it woke.
+struct TWaiter {
+    explicit TWaiter(TAlarm &Alarm)
+        : thread([this, &Alarm] {
+              Alarm.Wait();
+              woke = Clock::now();
+              done = true;
+          })
+    {
+    }
+    ~TWaiter() { thread.join(); }
+    bool WokeWithin(std::chrono::milliseconds Limit) const
+    {
+        const auto end = Clock::now() + Limit;
+        while (!done && Clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        return done;
+    }
+    std::atomic<bool> done = false;
+    Clock::time_point woke;
+    std::thread thread;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(TAlarm::TKind)
 
 class TestRxTimer : public QObject
 {
@@ -42,6 +72,15 @@ private slots:
     void destroyedWhileTickQueued();
     void destroyedByOwnHandler();
     void enablingTwiceKeepsTiming();
+
+    void alarmKinds_data();
+    void alarmRingsNotBeforeItsMoment_data() { alarmKinds_data(); }
+    void alarmRingsNotBeforeItsMoment();
+    void alarmMovedWhileWaiting_data() { alarmKinds_data(); }
+    void alarmMovedWhileWaiting();
+    void alarmClearedStaysSilent_data() { alarmKinds_data(); }
+    void alarmClearedStaysSilent();
+    void alarmIsNativeOnLinux();
 };
 
 void TestRxTimer::ticksOnOwningThreadWithSender()
@@ -203,6 +242,70 @@ void TestRxTimer::enablingTwiceKeepsTiming()
     poke.start();
     RunEventLoop(300);
     QVERIFY(ticks >= 3);
+}
+
+void TestRxTimer::alarmKinds_data()
+{
+    QTest::addColumn<TAlarm::TKind>("kind");
+    QTest::newRow("native") << TAlarm::TKind::Native;
+    QTest::newRow("portable") << TAlarm::TKind::Portable;
+}
+
+void TestRxTimer::alarmRingsNotBeforeItsMoment()
+{
+    QFETCH(TAlarm::TKind, kind);
+    TAlarm alarm(kind);
+    const auto moment = Clock::now() + 40ms;
+    alarm.Set(moment);
+    TWaiter waiter(alarm);
+    QVERIFY(waiter.WokeWithin(5000ms));
+    QVERIFY(waiter.woke >= moment);
+
+    // A moment already past rings at once.
+    alarm.Set(Clock::time_point());
+    TWaiter second(alarm);
+    QVERIFY(second.WokeWithin(5000ms));
+}
+
+void TestRxTimer::alarmMovedWhileWaiting()
+{
+    QFETCH(TAlarm::TKind, kind);
+    TAlarm alarm(kind);
+    // Brought forward while the waiter sleeps: it wakes at the new moment.
+    alarm.Set(Clock::now() + 10s);
+    {
+        TWaiter waiter(alarm);
+        std::this_thread::sleep_for(20ms);
+        alarm.Set(Clock::now() + 20ms);
+        QVERIFY(waiter.WokeWithin(5000ms));
+    }
+    // Put back: it does not wake at the old moment.
+    alarm.Set(Clock::now() + 20ms);
+    const auto later = Clock::now() + 150ms;
+    alarm.Set(later);
+    TWaiter waiter(alarm);
+    QVERIFY(waiter.WokeWithin(5000ms));
+    QVERIFY(waiter.woke >= later);
+}
+
+void TestRxTimer::alarmClearedStaysSilent()
+{
+    QFETCH(TAlarm::TKind, kind);
+    TAlarm alarm(kind);
+    alarm.Set(Clock::now() + 20ms);
+    alarm.Clear();
+    TWaiter waiter(alarm);
+    QVERIFY(!waiter.WokeWithin(150ms));
+    alarm.Set(Clock::now());
+    QVERIFY(waiter.WokeWithin(5000ms));
+}
+
+void TestRxTimer::alarmIsNativeOnLinux()
+{
+#ifdef __linux__
+    QCOMPARE(TAlarm().Kind(), TAlarm::TKind::Native);
+#endif
+    QCOMPARE(TAlarm(TAlarm::TKind::Portable).Kind(), TAlarm::TKind::Portable);
 }
 
 QTEST_GUILESS_MAIN(TestRxTimer)
