@@ -4,6 +4,7 @@
 
 #include "board/Matrix6x8.h"
 #include "platform/RxTimer.h"
+#include "platform/controls/ImageSurface.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -203,6 +204,8 @@ void TBoard::TakeDots()
 void TBoard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!FSurface && TImageSurface::Wanted())
+        FSurface = TImageSurface::Embed(FImage, this);
     FollowScreen();
     // A window moved to a screen of another density shows the board there
     // at that screen's ratio.
@@ -254,10 +257,13 @@ void TBoard::DrawBlank()
 
 void TBoard::Paint()
 {
-    // The widget shows FImage as soon as the step has returned: with a real
-    // display server the copy waits for the server, and that wait must not
-    // lengthen the step, whose 25 ms are timed from its end.
-    update();
+    // FImage is shown as soon as the step has returned: with a real display
+    // server the copy waits for the server, and that wait must not lengthen
+    // the step, whose 25 ms are timed from its end.
+    if (FSurface)
+        FSurface->Show();
+    else
+        update();
     emit Painted();
 }
 
@@ -268,6 +274,13 @@ void TBoard::paintEvent(QPaintEvent *event)
     // At the picture's own ratio: one device pixel for each of its pixels on
     // a screen of that ratio.
     painter.drawImage(QPointF(0, 0), FImage);
+}
+
+void TBoard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (FSurface)
+        FSurface->FitToParent();
 }
 
 // Copies the dot picture into the square of dot (Column, Row), clipped to the

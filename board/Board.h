@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QTimer;
+class TImageSurface;
 class TRxTimer;
 class TBoardSimulator;
 
@@ -30,6 +31,11 @@ void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio = 1);
 
 // The on-screen LED board: FColumns x FRows round dots of FDotSize pixels,
 // composed off-screen in FImage and shown in one copy per Paint.
+//
+// Once shown, the board shows FImage through a surface of its own laid over
+// it, so that the 40 steps a second each cost one copy of the picture to the
+// screen and no widget repaint; what the board's own paintEvent draws is the
+// same picture (the system's repaints, grab()).
 //
 // FImage and the dot pictures have FPixelRatio device pixels for each pixel
 // of the board: the ratio of the screen the board is shown on, rounded to a
@@ -105,6 +111,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -145,6 +152,8 @@ private:
     QTimer *FPauseTimer = nullptr;
     QTimer *FBlinkTimer = nullptr;
     QImage FImage;
+    // Made at the first show; null for a board never shown.
+    TImageSurface *FSurface = nullptr;
     // This board's copies of the dot pictures, made for its dot size and ratio.
     QImage FOffDot;
     QImage FRedDot;
