@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QTimer>
 #include <QWindow>
 #include <QVarLengthArray>
@@ -236,6 +237,8 @@ void TBoard::ResizeImage()
     } else {
         FImage = QImage();
     }
+    FDots.clear();
+    FRepaintAll = true;
 }
 
 void TBoard::Reset()
@@ -252,6 +255,9 @@ void TBoard::DrawBlank()
     for (int r = FRows; r >= 1; --r)
         for (int c = FColumns; c >= 1; --c)
             CopyDot(FOffDot, c, r);
+    if (!FImage.isNull())
+        FDots.assign(std::size_t(FColumns) * FRows, dtOff);
+    FRepaintAll = true;
     Paint();
 }
 
@@ -260,10 +266,13 @@ void TBoard::Paint()
     // FImage is shown as soon as the step has returned: with a real display
     // server the copy waits for the server, and that wait must not lengthen
     // the step, whose 25 ms are timed from its end.
-    if (FSurface)
-        FSurface->Show();
-    else
+    // A step's own changes are already on their way (Render); only a
+    // picture changed otherwise is shown in full.
+    if (!FSurface)
         update();
+    else if (FRepaintAll)
+        FSurface->Show();
+    FRepaintAll = false;
     emit Painted();
 }
 
@@ -308,15 +317,15 @@ std::uint32_t TBoard::RowMask(std::uint8_t n)
     return n < 32 ? std::uint32_t(1) << n : 0;
 }
 
-const QImage &TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const
+TBoard::TDot TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const
 {
     // The font has 8 rows; rows below stay dark.
     if (Row > FontRows || (Font6x8[6 * Char + GlyphColumn] & RowMask(std::uint8_t(Row - 1))) != 0)
-        return FOffDot;
+        return dtOff;
     using namespace BoardFormat;
     // Attributes past the codes (a pause cell's) light nothing.
     if (Attr > (ModeMask | ColorMask))
-        return FOffDot;
+        return dtOff;
     bool on = true;
     switch (ModeOf(Attr)) {
     case Steady:
@@ -332,16 +341,30 @@ const QImage &TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColum
         break;
     }
     if (!on)
-        return FOffDot;
+        return dtOff;
     switch (ColorOf(Attr)) {
     case Green:
-        return FGreenDot;
+        return dtGreen;
     case Yellow:
-        return FYellowDot;
+        return dtYellow;
     default:
         // Colour index 0 belongs to text before any attribute switch: steady
         // red, the editor's default colour.
+        return dtRed;
+    }
+}
+
+const QImage &TBoard::Picture(TDot Dot) const
+{
+    switch (Dot) {
+    case dtRed:
         return FRedDot;
+    case dtGreen:
+        return FGreenDot;
+    case dtYellow:
+        return FYellowDot;
+    default:
+        return FOffDot;
     }
 }
 
@@ -372,22 +395,86 @@ void TBoard::Render()
     // memory could not hold leaves nothing to draw.
     if (FOffDot.width() != size || FImage.width() < FColumns * size || FImage.height() < FRows * size)
         return;
-    // Copied row by row of pixels.
+    const std::size_t rows = FRows;
+    const std::size_t count = std::size_t(FColumns) * rows;
+    std::vector<TDot> next(count);
+    for (int c = 1; c <= FColumns; ++c) {
+        const Source &s = sources[c - 1];
+        TDot *column = next.data() + std::size_t(c - 1) * rows;
+        for (int r = 1; r <= FRows; ++r)
+            column[r - 1] = s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : dtOff;
+    }
+
+    // Moving the picture one dot to the left, as the text moves at a step,
+    // leaves only the new column and the effects to draw.
+    const bool known = FDots.size() == count;
+    bool moved = false;
+    if (known && FColumns > 1) {
+        std::size_t inPlace = 0;
+        std::size_t afterMove = rows; // the right-most column comes in new
+        for (std::size_t i = 0; i < count; ++i)
+            inPlace += next[i] != FDots[i];
+        for (std::size_t i = 0; i + rows < count; ++i)
+            afterMove += next[i] != FDots[i + rows];
+        moved = afterMove < inPlace;
+    }
     const qsizetype stride = FImage.bytesPerLine();
     uchar *const bits = FImage.bits();
-    const size_t lineBytes = size_t(size) * 4;
-    for (int r = FRows; r >= 1; --r) {
-        uchar *const rowStart = bits + qsizetype(r - 1) * size * stride;
-        for (int c = FColumns; c >= 1; --c) {
-            const Source &s = sources[c - 1];
-            const QImage &dot = s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : FOffDot;
-            uchar *target = rowStart + qsizetype(c - 1) * size * 4;
+    if (moved) {
+        const std::size_t kept = std::size_t(FColumns - 1) * size * 4;
+        for (int line = 0; line < FRows * size; ++line) {
+            uchar *start = bits + qsizetype(line) * stride;
+            std::memmove(start, start + qsizetype(size) * 4, kept);
+        }
+    }
+
+    // Copied row by row of pixels, only where a dot's picture changes.
+    std::vector<bool> changed(count, !known);
+    const std::size_t lineBytes = std::size_t(size) * 4;
+    for (int c = 1; c <= FColumns; ++c) {
+        const std::size_t first = std::size_t(c - 1) * rows;
+        const bool comesIn = moved && c == FColumns;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t i = first + r;
+            if (known && !comesIn && FDots[moved ? i + rows : i] == next[i])
+                continue;
+            changed[i] = true;
+            const QImage &dot = Picture(next[i]);
+            uchar *target = bits + qsizetype(r) * size * stride + qsizetype(c - 1) * size * 4;
             const uchar *source = dot.constBits();
             const qsizetype sourceStride = dot.bytesPerLine();
             for (int line = 0; line < size; ++line, target += stride, source += sourceStride)
                 std::memcpy(target, source, lineBytes);
         }
     }
+    FDots = std::move(next);
+    ShowChanges(changed, moved);
+}
+
+void TBoard::ShowChanges(const std::vector<bool> &Changed, bool Moved)
+{
+    // Without a surface the widget repaints all of FImage after each Paint.
+    if (!FSurface)
+        return;
+    // Runs of changed dots along each row, top to bottom and left to right:
+    // the banded order that a region is made from directly.
+    QVarLengthArray<QRect, 256> rects;
+    const auto at = [&](int c, int r) { return bool(Changed[std::size_t(c - 1) * FRows + std::size_t(r - 1)]); };
+    for (int r = 1; r <= FRows; ++r) {
+        for (int c = 1; c <= FColumns; ++c) {
+            if (!at(c, r))
+                continue;
+            const int first = c;
+            while (c < FColumns && at(c + 1, r))
+                ++c;
+            rects.append(QRect((first - 1) * FDotSize, (r - 1) * FDotSize, (c - first + 1) * FDotSize, FDotSize));
+        }
+    }
+    if (rects.isEmpty() && !Moved)
+        return;
+    QRegion region;
+    region.setRects(rects.constData(), int(rects.size()));
+    FSurface->ShowMoved(Moved ? -FDotSize : 0, region);
 }
 
 void TBoard::ShowText(const QByteArray &S)

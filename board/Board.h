@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 class QTimer;
 class TImageSurface;
@@ -104,6 +105,8 @@ public:
     const QTimer *PauseTimer() const { return FPauseTimer; }
     const QTimer *BlinkTimer() const { return FBlinkTimer; }
     const QImage &Image() const { return FImage; }
+    // Null until the board is first shown, and where surfaces are not wanted.
+    const TImageSurface *Surface() const { return FSurface; }
 
 signals:
     // After every Paint, whether or not the board is visible.
@@ -124,7 +127,13 @@ private:
     void FollowScreen();
     void CopyDot(const QImage &Dot, int Column, int Row);
     void Render();
-    const QImage &DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const;
+    // Which of the four pictures a dot shows.
+    enum TDot : std::uint8_t { dtOff, dtRed, dtGreen, dtYellow };
+    TDot DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const;
+    const QImage &Picture(TDot Dot) const;
+    // Has the surface show what Render changed: the changed dots (indexed as
+    // FDots), after moving the shown picture one dot to the left if Moved.
+    void ShowChanges(const std::vector<bool> &Changed, bool Moved);
     void Shift();
 
     std::uint16_t FColPhase = 0;
@@ -152,6 +161,12 @@ private:
     QTimer *FPauseTimer = nullptr;
     QTimer *FBlinkTimer = nullptr;
     QImage FImage;
+    // The picture of each dot in FImage, column by column from the left and
+    // within a column from the top; empty while FImage holds anything else.
+    // Render compares against it and redraws only the dots that change.
+    std::vector<TDot> FDots;
+    // FImage changed other than by Render; the next Paint shows all of it.
+    bool FRepaintAll = true;
     // Made at the first show; null for a board never shown.
     TImageSurface *FSurface = nullptr;
     // This board's copies of the dot pictures, made for its dot size and ratio.

@@ -49,6 +49,23 @@ void TImageSurface::FitToParent()
 
 void TImageSurface::Show()
 {
+    FAll = true;
+    Post();
+}
+
+void TImageSurface::ShowMoved(int Dx, const QRegion &Changed)
+{
+    // Two moves, or a move after a change, would have to be merged; showing
+    // all of the picture is as good.
+    if (FShowPosted || !FCurrent)
+        FAll = true;
+    FDx = Dx;
+    FChanged = Changed;
+    Post();
+}
+
+void TImageSurface::Post()
+{
     if (FShowPosted)
         return;
     FShowPosted = true;
@@ -68,26 +85,52 @@ bool TImageSurface::event(QEvent *event)
 void TImageSurface::exposeEvent(QExposeEvent *event)
 {
     Q_UNUSED(event);
+    FAll = true;
     Draw();
 }
 
 void TImageSurface::Draw()
 {
-    if (!isExposed() || size().isEmpty())
+    bool all = FAll;
+    const int dx = FDx;
+    const QRegion changed = FChanged;
+    FAll = false;
+    FDx = 0;
+    FChanged = QRegion();
+    if (!isExposed() || size().isEmpty()) {
+        // The next show draws everything.
+        FCurrent = false;
         return;
-    const QRect all(QPoint(), size());
-    if (FStore.size() != size())
-        FStore.resize(size());
-    FStore.beginPaint(all);
-    {
-        QPainter painter(FStore.paintDevice());
-        // Whatever the picture does not cover stays dark, like an unlit board.
-        if (FImage.isNull() || FImage.deviceIndependentSize() != QSizeF(all.size()))
-            painter.fillRect(all, Qt::black);
-        // At the picture's own ratio: one device pixel for each of its pixels
-        // on a screen of that ratio.
-        painter.drawImage(QPointF(0, 0), FImage);
     }
-    FStore.endPaint();
-    FStore.flush(all);
+    const QRect whole(QPoint(), size());
+    if (FStore.size() != size()) {
+        FStore.resize(size());
+        all = true;
+    }
+    // Moved pixels must land on whole pixels of the picture.
+    all = all || devicePixelRatio() != FImage.devicePixelRatio()
+          || FImage.deviceIndependentSize() != QSizeF(whole.size());
+    // The area given is where the moved pixels come from.
+    if (!all && dx != 0 && !FStore.scroll(whole & whole.translated(-dx, 0), dx, 0))
+        all = true;
+    const QRegion painted = all ? QRegion(whole) : changed & whole;
+    if (!painted.isEmpty()) {
+        FStore.beginPaint(painted);
+        {
+            QPainter painter(FStore.paintDevice());
+            painter.setClipRegion(painted);
+            // Whatever the picture does not cover stays dark, like an unlit board.
+            if (FImage.isNull() || FImage.deviceIndependentSize() != QSizeF(whole.size()))
+                painter.fillRect(whole, Qt::black);
+            // At the picture's own ratio: one device pixel for each of its
+            // pixels on a screen of that ratio.
+            painter.drawImage(QPointF(0, 0), FImage);
+        }
+        FStore.endPaint();
+    }
+    // After a move the whole window shows what moved.
+    const QRegion flushed = dx != 0 || all ? QRegion(whole) : painted;
+    if (!flushed.isEmpty())
+        FStore.flush(flushed);
+    FCurrent = true;
 }

@@ -36,6 +36,14 @@ public:
     // Has the picture shown as it stands once control returns to the event
     // loop; requests made before then show it once.
     void Show();
+    // Like Show, for a picture that has moved Dx pixels to the right since
+    // it was last shown and then changed only within Changed: the window
+    // moves what it shows and copies only Changed, so that a step of a
+    // scrolling picture sends the server a few hundred bytes. Where that
+    // cannot be done (another request still waits, the window was not
+    // shown, a screen ratio that is not the picture's) the whole picture is
+    // shown instead.
+    void ShowMoved(int Dx, const QRegion &Changed);
 
 protected:
     bool event(QEvent *event) override;
@@ -43,10 +51,18 @@ protected:
 
 private:
     explicit TImageSurface(const QImage &Image);
+    void Post();
     void Draw();
 
     const QImage &FImage;
     QBackingStore FStore;
     QWidget *FHolder = nullptr;
     bool FShowPosted = false;
+    // What the waiting request shows: all of the picture, or Changed after
+    // moving the shown picture FDx pixels.
+    bool FAll = false;
+    int FDx = 0;
+    QRegion FChanged;
+    // The backing store holds the picture as last shown.
+    bool FCurrent = false;
 };

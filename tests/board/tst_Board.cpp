@@ -64,6 +64,9 @@ private slots:
     void setRowsAndDotSizeKeepAnimation();
     void resetOnIdleBoardIsHarmless();
     void repaintShowsPicture();
+    void surfaceShowsPictureAsItChanges_data();
+    void surfaceShowsPictureAsItChanges();
+    void surfaceFollowsTheBoardsSize();
     void rowMask_data();
     void rowMask();
     void destroyedWhileRunning();
@@ -376,6 +379,73 @@ void TestBoard::repaintShowsPicture()
     const QImage shown = board.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown, board.Image());
     QVERIFY(!AllDotsOff(board));
+}
+
+void TestBoard::surfaceShowsPictureAsItChanges_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("stopped");
+    // Moving text of every colour, with flashing and scrolling cells, a
+    // pause and a held board, where the effects change dots in place.
+    const QByteArray effects = QByteArray("\x10\x01" "Lumo " "\x10\x06" "FLASH " "\x10\x0B" "UP "
+                                          "\x10\x0F" "DOWN " "\x10\x03" "YELLOW ")
+                               + "\x11\x01" + "\x10\x02" "B";
+    QTest::newRow("moving") << effects << false;
+    QTest::newRow("held") << effects << true;
+}
+
+void TestBoard::surfaceShowsPictureAsItChanges()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, stopped);
+    TSurfacesWanted surfaces;
+    QWidget window;
+    auto *board = new TBoard(&window);
+    board->SetColumns(126);
+    board->SetRows(8);
+    board->SetDotSize(3);
+    window.resize(board->size());
+    QVERIFY(!board->Surface());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(board->Surface());
+    QTRY_COMPARE(SurfaceShows(*board), board->Image());
+
+    TBoardSimulator sim(*board);
+    sim.ShowText(text);
+    board->FStopped = stopped;
+    int lit = 0;
+    // Long enough for blinks, the pause, and cells entering at the right.
+    for (int step = 1; step <= 160; ++step) {
+        sim.Step();
+        // The surface shows the picture once control is back in the event loop.
+        QCoreApplication::processEvents();
+        QVERIFY2(SurfaceShows(*board) == board->Image(), qPrintable(QStringLiteral("step %1").arg(step)));
+        lit += !AllDotsOff(*board);
+    }
+    QVERIFY(lit > 0);
+}
+
+void TestBoard::surfaceFollowsTheBoardsSize()
+{
+    TSurfacesWanted surfaces;
+    QWidget window;
+    auto *board = new TBoard(&window);
+    board->SetColumns(126);
+    board->SetRows(8);
+    board->SetDotSize(3);
+    window.resize(600, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TBoardSimulator sim(*board);
+    sim.ShowText("\x10\x03" "GROWS");
+    sim.Step();
+    board->SetDotSize(4);
+    sim.Step();
+    QCoreApplication::processEvents();
+    QCOMPARE(board->Surface()->Holder()->geometry(), board->rect());
+    QCOMPARE(board->Image().size(), QSize(504, 32));
+    QTRY_COMPARE(SurfaceShows(*board), board->Image());
 }
 
 void TestBoard::rowMask_data()

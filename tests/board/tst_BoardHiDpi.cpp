@@ -41,6 +41,30 @@ private slots:
         QCOMPARE(shown, board->Image().convertToFormat(QImage::Format_RGB32));
     }
 
+    void surfaceShowsPictureAtTheScreensRatio()
+    {
+        // The surface moves the picture by whole device pixels: 6 for a dot.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("only an X server grabs the window at its device pixels (tst_BoardHiDpi_x11)");
+        TSurfacesWanted surfaces;
+        QWidget window;
+        auto *board = new TBoard(&window);
+        board->SetColumns(126);
+        board->SetRows(8);
+        board->SetDotSize(3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(board->Surface());
+        TBoardSimulator sim(*board);
+        sim.ShowText("\x10\x01" "HELLO " "\x10\x0A" "UP");
+        for (int step = 1; step <= 40; ++step) {
+            sim.Step();
+            QCoreApplication::processEvents();
+            QVERIFY2(SurfaceShows(*board) == board->Image(), qPrintable(QStringLiteral("step %1").arg(step)));
+        }
+        QCOMPARE(SurfaceShows(*board).size(), QSize(756, 48));
+    }
+
     void boardNeverShownStaysAtRatioOne()
     {
         // As the command line renders frames: the screen does not change them.
