@@ -35,10 +35,10 @@ void TAlarm::Set(Clock::time_point Moment)
         // A moment of zero would disarm the timer instead.
         const long long ns = std::max<long long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(Moment.time_since_epoch()).count(), 1);
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(ns / 1'000'000'000);
-        spec.it_value.tv_nsec = long(ns % 1'000'000'000);
-        timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec setting{};
+        setting.it_value.tv_sec = time_t(ns / 1'000'000'000);
+        setting.it_value.tv_nsec = long(ns % 1'000'000'000);
+        timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME, &setting, nullptr);
         return;
     }
 #endif

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "board/Board.h"
+#include "board/BoardSimulator.h"
 #include "platform/controls/ImageSurface.h"
 
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 // A board of 24 x 8 dots of 3 pixels in a window of its own, never shown.
@@ -38,3 +40,38 @@ struct TSurfacesWanted
     TSurfacesWanted(const TSurfacesWanted &) = delete;
     TSurfacesWanted &operator=(const TSurfacesWanted &) = delete;
 };
+
+// The main window's board, 126 x 8 dots of 3 pixels, in a window of its own
+// that Show shows, with surfaces wanted.
+struct TShownBoard
+{
+    TShownBoard()
+    {
+        Board->SetColumns(126);
+        Board->SetRows(8);
+        Board->SetDotSize(3);
+        Window.resize(600, 100);
+    }
+    bool Show()
+    {
+        Window.show();
+        return QTest::qWaitForWindowExposed(&Window);
+    }
+    TSurfacesWanted Surfaces;
+    QWidget Window;
+    TBoard *Board = new TBoard(&Window);
+};
+
+// Runs Steps steps; after each, once control is back in the event loop, the
+// surface must show the board's picture. Returns the first step where it
+// does not, or 0.
+inline int FirstStepNotShown(TBoardSimulator &Sim, int Steps)
+{
+    for (int step = 1; step <= Steps; ++step) {
+        Sim.Step();
+        QCoreApplication::processEvents();
+        if (SurfaceShows(Sim.Board()) != Sim.Board().Image())
+            return step;
+    }
+    return 0;
+}

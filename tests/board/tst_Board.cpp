@@ -398,54 +398,35 @@ void TestBoard::surfaceShowsPictureAsItChanges()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, stopped);
-    TSurfacesWanted surfaces;
-    QWidget window;
-    auto *board = new TBoard(&window);
-    board->SetColumns(126);
-    board->SetRows(8);
-    board->SetDotSize(3);
-    window.resize(board->size());
-    QVERIFY(!board->Surface());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(board->Surface());
-    QTRY_COMPARE(SurfaceShows(*board), board->Image());
+    TShownBoard shown;
+    TBoard &board = *shown.Board;
+    QVERIFY(!board.Surface());
+    QVERIFY(shown.Show());
+    QVERIFY(board.Surface());
+    QTRY_COMPARE(SurfaceShows(board), board.Image());
 
-    TBoardSimulator sim(*board);
+    TBoardSimulator sim(board);
     sim.ShowText(text);
-    board->FStopped = stopped;
-    int lit = 0;
+    board.FStopped = stopped;
     // Long enough for blinks, the pause, and cells entering at the right.
-    for (int step = 1; step <= 160; ++step) {
-        sim.Step();
-        // The surface shows the picture once control is back in the event loop.
-        QCoreApplication::processEvents();
-        QVERIFY2(SurfaceShows(*board) == board->Image(), qPrintable(QStringLiteral("step %1").arg(step)));
-        lit += !AllDotsOff(*board);
-    }
-    QVERIFY(lit > 0);
+    QCOMPARE(FirstStepNotShown(sim, 160), 0);
+    QVERIFY(!AllDotsOff(board));
 }
 
 void TestBoard::surfaceFollowsTheBoardsSize()
 {
-    TSurfacesWanted surfaces;
-    QWidget window;
-    auto *board = new TBoard(&window);
-    board->SetColumns(126);
-    board->SetRows(8);
-    board->SetDotSize(3);
-    window.resize(600, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    TBoardSimulator sim(*board);
+    TShownBoard shown;
+    TBoard &board = *shown.Board;
+    QVERIFY(shown.Show());
+    TBoardSimulator sim(board);
     sim.ShowText("\x10\x03" "GROWS");
     sim.Step();
-    board->SetDotSize(4);
+    board.SetDotSize(4);
     sim.Step();
     QCoreApplication::processEvents();
-    QCOMPARE(board->Surface()->Holder()->geometry(), board->rect());
-    QCOMPARE(board->Image().size(), QSize(504, 32));
-    QTRY_COMPARE(SurfaceShows(*board), board->Image());
+    QCOMPARE(board.Surface()->Holder()->geometry(), board.rect());
+    QCOMPARE(board.Image().size(), QSize(504, 32));
+    QTRY_COMPARE(SurfaceShows(board), board.Image());
 }
 
 void TestBoard::rowMask_data()

@@ -46,23 +46,12 @@ private slots:
         // The surface moves the picture by whole device pixels: 6 for a dot.
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("only an X server grabs the window at its device pixels (tst_BoardHiDpi_x11)");
-        TSurfacesWanted surfaces;
-        QWidget window;
-        auto *board = new TBoard(&window);
-        board->SetColumns(126);
-        board->SetRows(8);
-        board->SetDotSize(3);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(board->Surface());
-        TBoardSimulator sim(*board);
+        TShownBoard shown;
+        QVERIFY(shown.Show());
+        TBoardSimulator sim(*shown.Board);
         sim.ShowText("\x10\x01" "HELLO " "\x10\x0A" "UP");
-        for (int step = 1; step <= 40; ++step) {
-            sim.Step();
-            QCoreApplication::processEvents();
-            QVERIFY2(SurfaceShows(*board) == board->Image(), qPrintable(QStringLiteral("step %1").arg(step)));
-        }
-        QCOMPARE(SurfaceShows(*board).size(), QSize(756, 48));
+        QCOMPARE(FirstStepNotShown(sim, 40), 0);
+        QCOMPARE(SurfaceShows(*shown.Board).size(), QSize(756, 48));
     }
 
     void boardNeverShownStaysAtRatioOne()
