@@ -40,6 +40,7 @@ TRxTimer::~TRxTimer()
     if (FWorker.joinable())
         FWorker.join();
 }
+
 void TRxTimer::SetEnabled(bool value)
 {
     if (value == FEnabled)

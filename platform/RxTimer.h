@@ -15,10 +15,10 @@
 //
 // The worker hands a tick over Interval milliseconds after the last handler
 // returned, and none while a tick is out: the next interval starts only when
-// the handler has returned. So ticks never overlap or pile up, and a slow handler stretches the period
-// instead of queueing ticks. A tick that reaches the owning thread after the
-// timer was disabled (or restarted) is dropped. Like a message-loop timer, an
-// interval of 0 never fires.
+// the handler has returned. So ticks never overlap or pile up, and a slow
+// handler stretches the period instead of queueing ticks. A tick that
+// reaches the owning thread after the timer was disabled (or restarted) is
+// dropped. Like a message-loop timer, an interval of 0 never fires.
 class TRxTimer : public QObject
 {
     Q_OBJECT
@@ -53,7 +53,7 @@ private:
     void Run();
     void Deliver(std::uint64_t session, Clock::time_point deadline);
     void ReleaseWorker();
-    // Under FMutex: the next tick is due Interval after Start.
+    // Under FMutex: the next tick is due Interval after start.
     void ScheduleLocked(Clock::time_point start);
 
     bool FEnabled = false;
