@@ -285,13 +285,6 @@ void TBoard::paintEvent(QPaintEvent *event)
     painter.drawImage(QPointF(0, 0), FImage);
 }
 
-void TBoard::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (FSurface)
-        FSurface->FitToParent();
-}
-
 // Copies the dot picture into the square of dot (Column, Row), clipped to the
 // picture and the board, so that a picture of another board's size cannot
 // write outside its square.

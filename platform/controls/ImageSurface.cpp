@@ -37,8 +37,16 @@ TImageSurface *TImageSurface::Embed(const QImage &Image, QWidget *Parent)
     holder->setAttribute(Qt::WA_TransparentForMouseEvents);
     surface->FHolder = holder;
     surface->FitToParent();
+    Parent->installEventFilter(surface);
     holder->show();
     return surface;
+}
+
+bool TImageSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && FHolder && watched == FHolder->parentWidget())
+        FitToParent();
+    return QWindow::eventFilter(watched, event);
 }
 
 void TImageSurface::FitToParent()

@@ -25,13 +25,10 @@ public:
     // environment variable LUMO_IMAGE_SURFACE set to 1 or 0 decides instead.
     static bool Wanted();
 
-    // A surface for Image in a widget that covers Parent; the widget follows
-    // Parent's size through FitToParent.
+    // A surface for Image in a widget that covers Parent and follows its size.
     static TImageSurface *Embed(const QImage &Image, QWidget *Parent);
 
     QWidget *Holder() const { return FHolder; }
-    // Makes the holder cover its parent again.
-    void FitToParent();
 
     // Has the picture shown as it stands once control returns to the event
     // loop; requests made before then show it once.
@@ -47,10 +44,12 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void exposeEvent(QExposeEvent *event) override;
 
 private:
     explicit TImageSurface(const QImage &Image);
+    void FitToParent();
     void Post();
     void Draw();
 
