@@ -421,53 +421,40 @@ void TBoard::Render()
         }
     }
 
-    // Copied row by row of pixels, only where a dot's picture changes.
-    std::vector<bool> changed(count, !known);
+    // Copied only where a dot's picture changes, row by row of dots from the
+    // top and left to right, so that the runs of changed dots come in the
+    // banded order that a region is made from directly.
+    QVarLengthArray<QRect, 256> runs;
     const std::size_t lineBytes = std::size_t(size) * 4;
-    for (int c = 1; c <= FColumns; ++c) {
-        const std::size_t first = std::size_t(c - 1) * rows;
-        const bool comesIn = moved && c == FColumns;
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t i = first + r;
-            if (known && !comesIn && FDots[moved ? i + rows : i] == next[i])
-                continue;
-            changed[i] = true;
-            const QImage &dot = Picture(next[i]);
-            uchar *target = bits + qsizetype(r) * size * stride + qsizetype(c - 1) * size * 4;
-            const uchar *source = dot.constBits();
-            const qsizetype sourceStride = dot.bytesPerLine();
-            for (int line = 0; line < size; ++line, target += stride, source += sourceStride)
-                std::memcpy(target, source, lineBytes);
+    for (std::size_t r = 0; r < rows; ++r) {
+        int runStart = 0;
+        for (int c = 1; c <= FColumns + 1; ++c) {
+            const std::size_t i = std::size_t(c - 1) * rows + r;
+            const bool change = c <= FColumns
+                                && (!known || (moved && c == FColumns) || FDots[moved ? i + rows : i] != next[i]);
+            if (change) {
+                const QImage &dot = Picture(next[i]);
+                uchar *target = bits + qsizetype(r) * size * stride + qsizetype(c - 1) * size * 4;
+                const uchar *source = dot.constBits();
+                const qsizetype sourceStride = dot.bytesPerLine();
+                for (int line = 0; line < size; ++line, target += stride, source += sourceStride)
+                    std::memcpy(target, source, lineBytes);
+                if (runStart == 0)
+                    runStart = c;
+            } else if (runStart != 0) {
+                runs.append(QRect((runStart - 1) * FDotSize, int(r) * FDotSize, (c - runStart) * FDotSize, FDotSize));
+                runStart = 0;
+            }
         }
     }
     FDots = std::move(next);
-    ShowChanges(changed, moved);
-}
 
-void TBoard::ShowChanges(const std::vector<bool> &Changed, bool Moved)
-{
     // Without a surface the widget repaints all of FImage after each Paint.
-    if (!FSurface)
-        return;
-    // Runs of changed dots along each row, top to bottom and left to right:
-    // the banded order that a region is made from directly.
-    QVarLengthArray<QRect, 256> rects;
-    const auto at = [&](int c, int r) { return bool(Changed[std::size_t(c - 1) * FRows + std::size_t(r - 1)]); };
-    for (int r = 1; r <= FRows; ++r) {
-        for (int c = 1; c <= FColumns; ++c) {
-            if (!at(c, r))
-                continue;
-            const int first = c;
-            while (c < FColumns && at(c + 1, r))
-                ++c;
-            rects.append(QRect((first - 1) * FDotSize, (r - 1) * FDotSize, (c - first + 1) * FDotSize, FDotSize));
-        }
+    if (FSurface && (moved || !runs.isEmpty())) {
+        QRegion changed;
+        changed.setRects(runs.constData(), int(runs.size()));
+        FSurface->ShowMoved(moved ? -FDotSize : 0, changed);
     }
-    if (rects.isEmpty() && !Moved)
-        return;
-    QRegion region;
-    region.setRects(rects.constData(), int(rects.size()));
-    FSurface->ShowMoved(Moved ? -FDotSize : 0, region);
 }
 
 void TBoard::ShowText(const QByteArray &S)

@@ -130,9 +130,6 @@ private:
     enum TDot : std::uint8_t { dtOff, dtRed, dtGreen, dtYellow };
     TDot DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const;
     const QImage &Picture(TDot Dot) const;
-    // Has the surface show what Render changed: the changed dots (indexed as
-    // FDots), after moving the shown picture one dot to the left if Moved.
-    void ShowChanges(const std::vector<bool> &Changed, bool Moved);
     void Shift();
 
     std::uint16_t FColPhase = 0;
