@@ -1,22 +1,23 @@
 #include "platform/controls/ImageSurface.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
-
-namespace {
-
-const QEvent::Type ShowRequest = QEvent::Type(QEvent::registerEventType());
-
-} // namespace
 
 TImageSurface::TImageSurface(const QImage &Image) : FImage(Image), FStore(this)
 {
     setSurfaceType(QSurface::RasterSurface);
     setFlag(Qt::WindowTransparentForInput);
     setFlag(Qt::WindowDoesNotAcceptFocus);
+    // A waiting request is shown by the pass of the event loop that made
+    // it, as that pass ends: a posted event would wake the loop once more
+    // for every animation step.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, &TImageSurface::ShowRequested);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &TImageSurface::ShowRequested);
+    }
 }
 
 bool TImageSurface::Wanted()
@@ -58,36 +59,26 @@ void TImageSurface::FitToParent()
 void TImageSurface::Show()
 {
     FAll = true;
-    Post();
+    FShowRequested = true;
 }
 
 void TImageSurface::ShowMoved(int Dx, const QRegion &Changed)
 {
     // Two moves, or a move after a change, would have to be merged; showing
     // all of the picture is as good.
-    if (FShowPosted || !FCurrent)
+    if (FShowRequested || !FCurrent)
         FAll = true;
     FDx = Dx;
     FChanged = Changed;
-    Post();
+    FShowRequested = true;
 }
 
-void TImageSurface::Post()
+void TImageSurface::ShowRequested()
 {
-    if (FShowPosted)
+    if (!FShowRequested)
         return;
-    FShowPosted = true;
-    QCoreApplication::postEvent(this, new QEvent(ShowRequest));
-}
-
-bool TImageSurface::event(QEvent *event)
-{
-    if (event->type() == ShowRequest) {
-        FShowPosted = false;
-        Draw();
-        return true;
-    }
-    return QWindow::event(event);
+    FShowRequested = false;
+    Draw();
 }
 
 void TImageSurface::exposeEvent(QExposeEvent *event)

@@ -30,8 +30,8 @@ public:
 
     QWidget *Holder() const { return FHolder; }
 
-    // Has the picture shown as it stands once control returns to the event
-    // loop; requests made before then show it once.
+    // Has the picture shown as it stands when the event loop's current
+    // pass ends; requests made before then show it once.
     void Show();
     // Like Show, for a picture that has moved Dx pixels to the right since
     // it was last shown and then changed only within Changed: the window
@@ -43,20 +43,19 @@ public:
     void ShowMoved(int Dx, const QRegion &Changed);
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void exposeEvent(QExposeEvent *event) override;
 
 private:
     explicit TImageSurface(const QImage &Image);
     void FitToParent();
-    void Post();
+    void ShowRequested();
     void Draw();
 
     const QImage &FImage;
     QBackingStore FStore;
     QWidget *FHolder = nullptr;
-    bool FShowPosted = false;
+    bool FShowRequested = false;
     // What the waiting request shows: all of the picture, or Changed after
     // moving the shown picture FDx pixels.
     bool FAll = false;

@@ -4,6 +4,7 @@
 #include "platform/RxTimer.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -67,6 +68,7 @@ private slots:
     void surfaceShowsPictureAsItChanges_data();
     void surfaceShowsPictureAsItChanges();
     void surfaceFollowsTheBoardsSize();
+    void surfaceShownByTheRunningLoop();
     void rowMask_data();
     void rowMask();
     void destroyedWhileRunning();
@@ -427,6 +429,24 @@ void TestBoard::surfaceFollowsTheBoardsSize()
     QCOMPARE(board.Surface()->Holder()->geometry(), board.rect());
     QCOMPARE(board.Image().size(), QSize(504, 32));
     QTRY_COMPARE(SurfaceShows(board), board.Image());
+}
+
+void TestBoard::surfaceShownByTheRunningLoop()
+{
+    // With the real step timer and the application's own loop, not a test
+    // driving it: each step is shown without asking the loop for more.
+    TShownBoard shown;
+    TBoard &board = *shown.Board;
+    QVERIFY(shown.Show());
+    QVERIFY(board.Surface());
+    QSignalSpy painted(&board, &TBoard::Painted);
+    board.ShowText("\x10\x01" "RUNNING " "\x10\x06" "LOOP");
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(painted.count() >= 5);
+    QCOMPARE(SurfaceShows(board), board.Image());
+    QVERIFY(!AllDotsOff(board));
 }
 
 void TestBoard::rowMask_data()
