@@ -5,6 +5,40 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Copies Source's pixels under Area (in Source's logical pixels) into Target
+// as they are, without a painter, whose setting up costs more than the copy
+// of one step's few dots. Both must hold opaque 32-bit pixels (RGB32 keeps
+// its unused byte at 0xff, so it reads as opaque premultiplied ARGB) at the
+// same whole-number ratio, with Target covering Source. Says whether it
+// could.
+bool CopyPixels(const QImage &Source, QImage &Target, const QRegion &Area)
+{
+    const qreal ratio = Source.devicePixelRatio();
+    const bool opaque32 = Source.format() == QImage::Format_RGB32
+                          && (Target.format() == QImage::Format_RGB32
+                              || Target.format() == QImage::Format_ARGB32_Premultiplied);
+    if (!opaque32 || Target.devicePixelRatio() != ratio || ratio != std::floor(ratio)
+        || !Target.rect().contains(Source.rect()))
+        return false;
+    const int scale = int(ratio);
+    constexpr int PixelBytes = 4;
+    for (const QRect &logical : Area) {
+        const QRect area = QRect(logical.topLeft() * scale, logical.size() * scale) & Source.rect();
+        const size_t bytes = size_t(area.width()) * PixelBytes;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(Target.scanLine(y) + area.left() * PixelBytes,
+                        Source.constScanLine(y) + area.left() * PixelBytes, bytes);
+    }
+    return true;
+}
+
+} // namespace
+
 TImageSurface::TImageSurface(const QImage &Image) : FImage(Image), FStore(this)
 {
     setSurfaceType(QSurface::RasterSurface);
@@ -115,11 +149,14 @@ void TImageSurface::Draw()
     const QRegion painted = all ? QRegion(whole) : changed & whole;
     if (!painted.isEmpty()) {
         FStore.beginPaint(painted);
-        {
-            QPainter painter(FStore.paintDevice());
+        QPaintDevice *device = FStore.paintDevice();
+        const bool covers = !FImage.isNull() && FImage.deviceIndependentSize() == QSizeF(whole.size());
+        if (!covers || device->devType() != QInternal::Image
+            || !CopyPixels(FImage, *static_cast<QImage *>(device), painted)) {
+            QPainter painter(device);
             painter.setClipRegion(painted);
             // Whatever the picture does not cover stays dark, like an unlit board.
-            if (FImage.isNull() || FImage.deviceIndependentSize() != QSizeF(whole.size()))
+            if (!covers)
                 painter.fillRect(whole, Qt::black);
             // At the picture's own ratio: one device pixel for each of its
             // pixels on a screen of that ratio.
