@@ -44,9 +44,9 @@ TImageSurface::TImageSurface(const QImage &Image) : FImage(Image), FStore(this)
     setSurfaceType(QSurface::RasterSurface);
     setFlag(Qt::WindowTransparentForInput);
     setFlag(Qt::WindowDoesNotAcceptFocus);
-    // A waiting request is shown by the pass of the event loop that made
-    // it, as that pass ends: a posted event would wake the loop once more
-    // for every animation step.
+    // A waiting request is shown as the event loop ends the pass that made
+    // it (or, where the loop is not allowed to wait, as it starts the next):
+    // a posted event would wake the loop once more for every animation step.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread())) {
         connect(dispatcher, &QAbstractEventDispatcher::awake, this, &TImageSurface::ShowRequested);
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
