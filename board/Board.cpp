@@ -390,7 +390,8 @@ void TBoard::Render()
         return;
     const std::size_t rows = FRows;
     const std::size_t count = std::size_t(FColumns) * rows;
-    std::vector<TDot> next(count);
+    std::vector<TDot> &next = FNextDots;
+    next.resize(count);
     for (int c = 1; c <= FColumns; ++c) {
         const Source &s = sources[c - 1];
         TDot *column = next.data() + std::size_t(c - 1) * rows;
@@ -447,7 +448,7 @@ void TBoard::Render()
             }
         }
     }
-    FDots = std::move(next);
+    FDots.swap(next);
 
     // Without a surface the widget repaints all of FImage after each Paint.
     if (FSurface && (moved || !runs.isEmpty())) {

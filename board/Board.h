@@ -161,6 +161,8 @@ private:
     // within a column from the top; empty while FImage holds anything else.
     // Render compares against it and redraws only the dots that change.
     std::vector<TDot> FDots;
+    // Render's frame being made, kept so that a step allocates nothing.
+    std::vector<TDot> FNextDots;
     // FImage changed other than by Render; the next Paint shows all of it.
     bool FRepaintAll = true;
     // Made at the first show; null for a board never shown.

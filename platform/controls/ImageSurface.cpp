@@ -140,9 +140,9 @@ void TImageSurface::Draw()
         FStore.resize(size());
         all = true;
     }
+    const bool covers = !FImage.isNull() && FImage.deviceIndependentSize() == QSizeF(whole.size());
     // Moved pixels must land on whole pixels of the picture.
-    all = all || devicePixelRatio() != FImage.devicePixelRatio()
-          || FImage.deviceIndependentSize() != QSizeF(whole.size());
+    all = all || !covers || devicePixelRatio() != FImage.devicePixelRatio();
     // The area given is where the moved pixels come from.
     if (!all && dx != 0 && !FStore.scroll(whole & whole.translated(-dx, 0), dx, 0))
         all = true;
@@ -150,7 +150,6 @@ void TImageSurface::Draw()
     if (!painted.isEmpty()) {
         FStore.beginPaint(painted);
         QPaintDevice *device = FStore.paintDevice();
-        const bool covers = !FImage.isNull() && FImage.deviceIndependentSize() == QSizeF(whole.size());
         if (!covers || device->devType() != QInternal::Image
             || !CopyPixels(FImage, *static_cast<QImage *>(device), painted)) {
             QPainter painter(device);
