@@ -81,6 +81,9 @@ public:
 private:
     void Take(const Token &t)
     {
+        // \* marks a destination only as the first thing in its group.
+        FGroupStart = FGroupStartNext;
+        FGroupStartNext = t.kind == Kind::GroupOpen;
         switch (t.kind) {
         case Kind::GroupOpen:
             FlushLead();
@@ -284,7 +287,9 @@ private:
             Char(U'-');
             return;
         case '*':
-            if (FState.Dest != Destination::Skip) {
+            // Anywhere else in a group, as older office suites write it among
+            // a run's formatting, it marks nothing and the group is read.
+            if (FGroupStart && FState.Dest != Destination::Skip) {
                 FState.BeforeStar = FState.Dest;
                 FState.Starred = true;
                 FState.Dest = Destination::Skip;
@@ -392,6 +397,7 @@ private:
                 {"row", K::Text, [](Decoder &d, bool, int) { d.Break(); }},
                 {"tab", K::Text, [](Decoder &d, bool, int) { d.Char(U'\t'); }},
                 {"cell", K::Text, [](Decoder &d, bool, int) { d.Char(U'\t'); }},
+                {"nestcell", K::Text, [](Decoder &d, bool, int) { d.Char(U'\t'); }},
                 {"emdash", K::Text, [](Decoder &d, bool, int) { d.Char(0x2014); }},
                 {"endash", K::Text, [](Decoder &d, bool, int) { d.Char(0x2013); }},
                 {"lquote", K::Text, [](Decoder &d, bool, int) { d.Char(0x2018); }},
@@ -417,7 +423,10 @@ private:
                   "userprops", "docvar", "bkmkstart", "bkmkend", "xe", "tc", "txe", "nonshppict", "pgdsctbl",
                   "protusertbl", "blipuid", "defchp", "defpap", "template", "pntxta", "pntxtb", "mmathPr",
                   "fchars", "lchars", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "shpinst",
-                  "sp", "sn", "sv", "do", "falt", "panose", "fontemb", "fontfile", "wgrffmtfilter"})
+                  "sp", "sn", "sv", "do", "falt", "panose", "fontemb", "fontfile", "wgrffmtfilter",
+                  // The plain copy of nested tables for readers that know none;
+                  // their cells are read where they stand.
+                  "nonesttables"})
                 t.push_back({w, K::Destination, skip});
             std::sort(t.begin(), t.end(), [](const Keyword &a, const Keyword &b) { return a.Word < b.Word; });
             return t;
@@ -554,6 +563,9 @@ private:
     QString FText;
     int FOverflow = 0;
     int FPendingSkip = 0;
+    bool FGroupStart = false;     // the token being taken is the first of its group
+    bool FGroupStartNext = false; // the next token will be
+
     int FLead = -1;
     int FLeadCodePage = 0;
     bool FDone = false;

@@ -140,6 +140,18 @@ private Q_SLOTS:
             << QStringLiteral("link x");
         QTest::newRow("field result inside a skipped destination stays skipped")
             << QByteArray("{\\rtf1{\\*\\fldinst a{\\*\\fldrslt b}}c}") << QStringLiteral("c");
+        QTest::newRow("optional destination skipped") << QByteArray("{\\rtf1 a{\\*\\foo b}c}") << QStringLiteral("ac");
+        QTest::newRow("star among a run's formatting marks nothing")
+            << QByteArray("{\\rtf1{\\loch\\f2\\fs24\\i0\\b0\\*\\cs7\\cf0 The quick brown fox}}")
+            << QStringLiteral("The quick brown fox");
+        QTest::newRow("star after text marks nothing") << QByteArray("{\\rtf1 a{b\\*\\foo c}}") << QStringLiteral("abc");
+        QTest::newRow("line end between brace and star") << QByteArray("{\\rtf1 a{\r\n\\*\\foo b}c}")
+                                                         << QStringLiteral("ac");
+        QTest::newRow("nested table read once, its plain copy skipped")
+            << QByteArray("{\\rtf1\\pard\\intbl x\\cell\\itap2 y\\nestcell z\\nestcell"
+                          "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}"
+                          "{\\nonesttables\\par y\\tab z\\par}\\itap1\\cell\\row}")
+            << QStringLiteral("x\ty\tz\t\t");
         QTest::newRow("unknown words ignored") << QByteArray("{\\rtf1 \\foo42 a\\bar b}") << QStringLiteral("ab");
         QTest::newRow("hidden text dropped") << QByteArray("{\\rtf1 a{\\v b}c}") << QStringLiteral("ac");
         QTest::newRow("nothing after the closing brace") << QByteArray("{\\rtf1 a}junk") << QStringLiteral("a");
