@@ -230,16 +230,20 @@ void TEditForm::OpenFile(const QString &FileName)
 }
 
 // Asks whether to save a changed text. False when the command that asked
-// must stop: the user wants the text kept and it was not saved (the dialog
-// was cancelled). A failed save raises its error, which stops it too.
+// must stop: the user backed out ("Отмена", Escape or closing the box), or
+// wanted the text kept and it was not saved (the dialog was cancelled). A
+// failed save raises its error, which stops it too.
 bool TEditForm::SaveChanges()
 {
     if (!TextModified)
         return true;
     const QMessageBox::StandardButton answer = TDialogs::Current().MessageBox(
         this, Application().Title(), QStringLiteral("Сохранить текущие изменения ?"), QMessageBox::Question,
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return answer != QMessageBox::Yes || SaveDocument();
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return SaveDocument();
+    // Only "Нет" lets the text go: any other way out of the box backs out.
+    return answer == QMessageBox::No;
 }
 
 // Save: false when the dialog was cancelled.

@@ -1,20 +1,25 @@
 // The document commands of the main window, driven through its buttons,
-// menu and close with the dialogs answered by TFakeDialogs.
+// menu and close with the dialogs answered by TFakeDialogs, and the question
+// before a changed text is lost also answered in Qt's real box.
 #include "editor/UEdit.h"
 #include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
 #include "platform/codepages/CodePage1251.h"
+#include "platform/Translations.h"
 #include "tests/platform/FakeDialogs.h"
 #include "tests/platform/LockedFolder.h"
 #include "tests/platform/FieldDump.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -34,6 +39,20 @@ QString CaptionOf(const QString &file)
 const QByteArray SizedRtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Courier New;}}"
                             "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green255\\blue0;}"
                             "\\f0\\fs40\\cf1 ab\\fs16\\cf2\\ul cd}";
+
+// File dialogs answered as TFakeDialogs does, message boxes shown for real
+// (and remembered).
+class TRealMessageBoxes : public TFakeDialogs
+{
+public:
+    QMessageBox::StandardButton MessageBox(QWidget *parent, const QString &title, const QString &text,
+                                           QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) override
+    {
+        Boxes.append({title, text, icon});
+        return TDialogs::MessageBox(parent, title, text, icon, buttons, defaultButton);
+    }
+};
 
 } // namespace
 
@@ -90,6 +109,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // Qt's own texts in Russian, as the program shows them.
+        QVERIFY(InstallRussianTranslations());
         Application().SetTitle(Title);
         QApplication::setQuitOnLastWindowClosed(false);
     }
@@ -143,9 +164,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("goesOn");
         const int yes = QMessageBox::Yes;
         const int no = QMessageBox::No;
+        const int cancel = QMessageBox::Cancel;
         for (const char *command : {"New", "Open", "Exit", "close"}) {
             QTest::addRow("%s, unchanged text: no question", command) << command << false << yes << "" << true;
             QTest::addRow("%s, No", command) << command << true << no << "" << true;
+            QTest::addRow("%s, Cancel", command) << command << true << cancel << "" << false;
             QTest::addRow("%s, Yes and saved", command) << command << true << yes << "saved" << true;
             QTest::addRow("%s, Yes, save dialog cancelled", command) << command << true << yes << "cancelled" << false;
             QTest::addRow("%s, Yes, save fails", command) << command << true << yes << "fails" << false;
@@ -212,6 +235,105 @@ private Q_SLOTS:
         }
         QVERIFY(!TextModified);
         QVERIFY(!f.SaveBtn->isEnabled());
+    }
+
+    // The question in the real box: "Да", "Нет" and "Отмена", "Да" the
+    // default. Escape, "Отмена" and closing the box back out of the command;
+    // only "Нет" lets the changed text go.
+    void QuestionBoxAnswers_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("way"); // "Escape", "close box", "Отмена", "Нет" or "Enter"
+        QTest::addColumn<bool>("goesOn");
+        for (const char *command : {"New", "Open", "Exit", "close"}) {
+            QTest::addRow("%s, Escape", command) << command << "Escape" << false;
+            QTest::addRow("%s, box closed", command) << command << "close box" << false;
+            QTest::addRow("%s, Отмена", command) << command << "Отмена" << false;
+            QTest::addRow("%s, Нет", command) << command << "Нет" << true;
+            QTest::addRow("%s, Enter: Да, saved", command) << command << "Enter" << true;
+        }
+    }
+
+    void QuestionBoxAnswers()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, way);
+        QFETCH(bool, goesOn);
+        // File dialogs still answered without showing; the message box is Qt's own.
+        FDialogs.reset();
+        FDialogs = std::make_unique<TRealMessageBoxes>();
+        TEditForm &f = FormWithStartFile(true);
+        const QString start = Path(QStringLiteral("start.rtf"));
+        const QByteArray before = f.Edit->Lines.Text();
+        const QString saved = Path(QStringLiteral("saved.rtf"));
+        const QString other = Write(QStringLiteral("other.rtf"), "{\\rtf1 other}");
+        if (way == QStringLiteral("Enter"))
+            FDialogs->FileNames.append(saved);
+        FDialogs->FileNames.append(other); // for Open's own dialog
+
+        QStringList texts;
+        QString defaultText;
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || answered)
+                return;
+            answered = true;
+            for (const QAbstractButton *b : box->buttons())
+                texts.append(b->text().remove(u'&'));
+            if (box->defaultButton())
+                defaultText = box->defaultButton()->text().remove(u'&');
+            if (way == QStringLiteral("Escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (way == QStringLiteral("close box"))
+                box->close();
+            else if (way == QStringLiteral("Enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text().remove(u'&') == way)
+                        b->click();
+        });
+        poll.start();
+
+        if (command == QStringLiteral("New"))
+            QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+        else if (command == QStringLiteral("Open"))
+            QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        else if (command == QStringLiteral("Exit"))
+            f.MExit->Click();
+        else
+            f.close();
+        poll.stop();
+
+        QVERIFY(answered);
+        QVERIFY(!QApplication::activeModalWidget());
+        texts.sort();
+        QCOMPARE(texts, QStringList({QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
+        QCOMPARE(defaultText, QStringLiteral("Да"));
+        QCOMPARE(FDialogs->Boxes.size(), 1);
+        QCOMPARE(FDialogs->Boxes[0].Text, Question);
+        if (!goesOn) {
+            QVERIFY(FDialogs->FileDialogs.isEmpty());
+            QVERIFY(f.isVisible());
+            QCOMPARE(f.Edit->Lines.Text(), before);
+            QVERIFY(TextModified);
+            QVERIFY(f.SaveBtn->isEnabled());
+            QCOMPARE(f.windowTitle(), CaptionOf(start));
+            return;
+        }
+        if (way == QStringLiteral("Enter"))
+            QCOMPARE(TextOfFile(saved), before);
+        else
+            QVERIFY(!QFile::exists(saved));
+        if (command == QStringLiteral("New"))
+            QCOMPARE(f.Edit->Lines.Text(), QByteArray());
+        else if (command == QStringLiteral("Open"))
+            QCOMPARE(f.Edit->Lines.Text(), QByteArray("other\r\n"));
+        else
+            QVERIFY(!f.isVisible());
     }
 
     // A menu command does what its button does; "Сохранить ..." works while
@@ -510,6 +632,8 @@ private Q_SLOTS:
         QTest::newRow("changed text, No") << "rtf" << true << true << no << true << QByteArray("dropped\r\n");
         QTest::newRow("changed text, Yes, save cancelled")
             << "rtf" << true << true << yes << true << QByteArray("xstart\r\n");
+        QTest::newRow("changed text, Cancel")
+            << "rtf" << true << true << int(QMessageBox::Cancel) << true << QByteArray("xstart\r\n");
         QTest::newRow("picture refused") << "png" << true << false << no << false << QByteArray("start\r\n");
         QTest::newRow("two files refused") << "two files" << true << false << no << false << QByteArray("start\r\n");
         QTest::newRow("dropped text goes into the field")
