@@ -1,3 +1,4 @@
+#include "app/LumoArguments.h"
 #include "editor/UAbout.h"
 #include "editor/UEdit.h"
 #include "editor/VersionInfo.h"
@@ -7,8 +8,41 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE *to, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // The command line is answered before the application object exists:
+    // --help, --version and a mistyped option need no display.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    TLumoArguments parsed;
+    try {
+        parsed = ParseLumoArguments(args);
+    } catch (const TUsageError &e) {
+        Print(stderr, QStringLiteral("lumo: %1 (see \"lumo --help\")\n").arg(e.Message()).toLocal8Bit());
+        return 2;
+    }
+    if (parsed.Action == TLumoArguments::TAction::Help) {
+        Print(stdout, LumoUsage);
+        return 0;
+    }
+    if (parsed.Action == TLumoArguments::TAction::Version) {
+        Print(stdout, QByteArray("lumo " LUMO_VERSION "\n"));
+        return 0;
+    }
+
     PreferSocketImageTransfer();
     TGuardedApplication app(argc, argv);
     InstallRussianTranslations();
@@ -24,7 +58,7 @@ int main(int argc, char *argv[])
     TAboutForm aboutForm(&editForm);
     editForm.show();
     // lumo FILE opens FILE as Open does; an error is shown and the editor starts empty.
-    if (const QStringList args = QCoreApplication::arguments(); args.size() > 1)
-        Guarded([&] { editForm.OpenFile(QFileInfo(args.at(1)).absoluteFilePath()); });
+    if (!parsed.File.isEmpty())
+        Guarded([&] { editForm.OpenFile(QFileInfo(parsed.File).absoluteFilePath()); });
     return app.exec();
 }
