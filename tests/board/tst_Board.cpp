@@ -48,7 +48,7 @@ class TestBoard : public QObject
     Q_OBJECT
 
 private slots:
-    // First: it needs the dot pictures as the process starts with them.
+    void initTestCase();
     void construction();
     void setterOrderOfTheMainWindow();
     void dotPictures_data();
@@ -75,20 +75,46 @@ private slots:
     void boardsOfDifferentDotSizes();
 };
 
-void TestBoard::construction()
+namespace {
+
+// The four shared dot pictures are Size pixels, each in its colour.
+void CheckSharedDots(int Size)
 {
-    // The pictures the process starts with: 5 pixels, in their colours.
     const struct {
         const QImage *dot;
         TColor color;
     } made[] = {{&OffDot, clGray}, {&RedDot, clRed}, {&GreenDot, clLime}, {&YellowDot, clYellow}};
     for (const auto &m : made) {
         QImage expected;
-        MakeDotImage(expected, 5, m.color);
+        MakeDotImage(expected, Size, m.color);
         QCOMPARE(*m.dot, expected);
+    }
+}
+
+} // namespace
+
+// Runs before every test function, whichever are chosen: the pictures as the
+// process starts with them, before any board has made its own.
+void TestBoard::initTestCase()
+{
+    CheckSharedDots(5);
+}
+
+void TestBoard::construction()
+{
+    // Whatever the boards before it left: a new board draws with pictures of
+    // its own 5 pixels, and the shared ones are those.
+    {
+        QWidget other;
+        TBoard before(&other);
+        before.SetDotSize(3);
     }
     QWidget owner;
     TBoard board(&owner);
+    CheckSharedDots(5);
+    QImage off;
+    MakeDotImage(off, 5, clGray);
+    QCOMPARE(board.Image().copy(495, 45, 5, 5), off);
     QCOMPARE(board.parentWidget(), &owner);
     QCOMPARE(board.size(), QSize(500, 50));
     QCOMPARE(board.Image().size(), QSize(500, 50));
@@ -440,11 +466,31 @@ void TestBoard::surfaceShownByTheRunningLoop()
     QVERIFY(shown.Show());
     QVERIFY(board.Surface());
     QSignalSpy painted(&board, &TBoard::Painted);
+    // Five steps, however long a busy machine takes for them; the fifth stops
+    // the board's step timer, so that no later step is still waiting to be shown.
+    constexpr int Steps = 5;
+    TRxTimer *stepTimer = board.findChild<TRxTimer *>();
+    QVERIFY(stepTimer);
+    QVERIFY(stepTimer == board.StepTimer());
+    connect(&board, &TBoard::Painted, this, [&] {
+        if (painted.count() == Steps)
+            stepTimer->SetEnabled(false);
+    });
     board.ShowText("\x10\x01" "RUNNING " "\x10\x06" "LOOP");
+    // The loop is left from a pass after the one that saw the fifth step, as
+    // the program's loop would go on; the long bound only ends a hung timer.
     QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    bool seen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (seen)
+            loop.quit();
+        seen = painted.count() >= Steps;
+    });
+    poll.start(10);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
-    QVERIFY(painted.count() >= 5);
+    QCOMPARE(painted.count(), Steps);
     QCOMPARE(SurfaceShows(board), board.Image());
     QVERIFY(!AllDotsOff(board));
 }
