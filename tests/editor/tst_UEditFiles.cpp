@@ -98,6 +98,15 @@ private:
         return edit.Lines.Text();
     }
 
+    // The box's button whose caption reads Text, mnemonic aside.
+    static QAbstractButton *ButtonReading(QMessageBox *box, const QString &text)
+    {
+        for (QAbstractButton *b : box->buttons())
+            if (b->text().remove(u'&') == text)
+                return b;
+        return nullptr;
+    }
+
     void CheckBox(int index, const QString &text, QMessageBox::Icon icon)
     {
         QVERIFY(FDialogs->Boxes.size() > index);
@@ -291,10 +300,10 @@ private Q_SLOTS:
                 box->close();
             else if (way == QStringLiteral("Enter"))
                 QTest::keyClick(box, Qt::Key_Return);
+            else if (QAbstractButton *b = ButtonReading(box, way))
+                b->click();
             else
-                for (QAbstractButton *b : box->buttons())
-                    if (b->text().remove(u'&') == way)
-                        b->click();
+                box->done(QMessageBox::NoButton); // no such button: the texts below tell
         });
         poll.start();
 
@@ -310,9 +319,6 @@ private Q_SLOTS:
 
         QVERIFY(answered);
         QVERIFY(!QApplication::activeModalWidget());
-        texts.sort();
-        QCOMPARE(texts, QStringList({QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
-        QCOMPARE(defaultText, QStringLiteral("Да"));
         QCOMPARE(FDialogs->Boxes.size(), 1);
         QCOMPARE(FDialogs->Boxes[0].Text, Question);
         if (!goesOn) {
@@ -322,18 +328,21 @@ private Q_SLOTS:
             QVERIFY(TextModified);
             QVERIFY(f.SaveBtn->isEnabled());
             QCOMPARE(f.windowTitle(), CaptionOf(start));
-            return;
+        } else {
+            if (way == QStringLiteral("Enter"))
+                QCOMPARE(TextOfFile(saved), before);
+            else
+                QVERIFY(!QFile::exists(saved));
+            if (command == QStringLiteral("New"))
+                QCOMPARE(f.Edit->Lines.Text(), QByteArray());
+            else if (command == QStringLiteral("Open"))
+                QCOMPARE(f.Edit->Lines.Text(), QByteArray("other\r\n"));
+            else
+                QVERIFY(!f.isVisible());
         }
-        if (way == QStringLiteral("Enter"))
-            QCOMPARE(TextOfFile(saved), before);
-        else
-            QVERIFY(!QFile::exists(saved));
-        if (command == QStringLiteral("New"))
-            QCOMPARE(f.Edit->Lines.Text(), QByteArray());
-        else if (command == QStringLiteral("Open"))
-            QCOMPARE(f.Edit->Lines.Text(), QByteArray("other\r\n"));
-        else
-            QVERIFY(!f.isVisible());
+        texts.sort();
+        QCOMPARE(texts, QStringList({QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
+        QCOMPARE(defaultText, QStringLiteral("Да"));
     }
 
     // A menu command does what its button does; "Сохранить ..." works while
