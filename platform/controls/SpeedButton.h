@@ -39,8 +39,9 @@ public:
     void SetAllowAllUp(bool allowAllUp) { FAllowAllUp = allowAllUp; }
     bool Down() const { return FDown; }
     void SetDown(bool down);
+    // The hint is also the button's name for a screen reader.
     QString Hint() const { return toolTip(); }
-    void SetHint(const QString &hint) { setToolTip(hint); }
+    void SetHint(const QString &hint);
     QString Glyph() const { return FGlyph; }
     void SetGlyph(const QString &glyph);
 
@@ -61,6 +62,8 @@ protected:
 
 private:
     QList<TSpeedButton *> GroupSiblings() const;
+    // Sets FDown and shows it, on the screen and to a screen reader.
+    void ShowDown(bool down);
     static QPixmap Render(const QString &file, qreal ratio);
 
     int FGroupIndex = 0;
