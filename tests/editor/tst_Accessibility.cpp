@@ -270,6 +270,30 @@ private Q_SLOTS:
         QCOMPARE(bool(state.disabled), !enabled);
     }
 
+    // The press comes from the event loop after the request was answered: a
+    // command that opens a modal box does not hold the screen reader's
+    // request until the box closes.
+    void PressComesAfterTheRequest()
+    {
+        QAccessibleActionInterface *action = Of(F().GreenBtn)->actionInterface();
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!F().GreenBtn->Down());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(F().GreenBtn->Down());
+
+        // A button disabled before its press comes is not pressed.
+        Of(F().FlashBtn)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        F().FlashBtn->setEnabled(false);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!F().FlashBtn->Down());
+
+        // A plain button is pressed; one of a group also toggled; a disabled one has no action.
+        QVERIFY(Of(F().NewBtn)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QVERIFY(!Of(F().NewBtn)->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        F().NewBtn->setEnabled(false);
+        QVERIFY(Of(F().NewBtn)->actionInterface()->actionNames().isEmpty());
+    }
+
     // A screen reader walks the tree from the window: it finds every
     // toolbar button by its hint, and no button, picture or field without a
     // name.
