@@ -20,8 +20,8 @@ packages=(
   # make package-check: finds the window of the installed program under Xvfb.
   x11-utils
   # The screen-reader test: a private session bus, the accessibility bus and
-  # its registry, and the Python client that screen readers read it with.
-  dbus-daemon at-spi2-core python3-pyatspi
+  # its registry, and the Python client of that bus that screen readers use.
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 
 missing=()
