@@ -8,7 +8,8 @@ Run inside tests/app/accessibility-bus.sh:
 It starts LUMO, finds the fourteen toolbar buttons by name, presses the
 green one through its action and reads its checked state as the bus tells
 it, moves the caret and reads the status panels, runs and stops the board
-and reads what the board says it is doing. With --dump it prints the
+and reads what the board says it is doing, and ends the program through
+Файл → Выход, answering "Нет" to its question. With --dump it prints the
 toolbar, the board and the status bar as a screen reader would read them.
 Every wait is bounded; a failure names what was missing.
 """
@@ -210,18 +211,51 @@ def run(lumo, dump):
             print("After green, text, a caret move, Эмулятор and the stop button:")
             print_reading(window, buttons, board, bar)
         events.close()
+
+        close_through_menu(app, window)
+        wait_for("the program's end after Выход", lambda: program.poll() is not None, seconds=15)
+        if program.returncode != 0:
+            raise Failure(f"the program ended with status {program.returncode}")
         print("screen_reader: every toolbar button found by name; green pressed and read checked; "
-              "a status panel read after a caret move; the board told running, then stopped.")
+              "a status panel read after a caret move; the board told running, then stopped; "
+              "Выход chosen and the question answered through the bus.")
     finally:
-        program.send_signal(signal.SIGTERM)
-        try:
-            program.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
+        if program.poll() is None:
+            program.send_signal(signal.SIGTERM)
+            try:
+                program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                program.kill()
+                program.wait()
         errors = program.stderr.read().decode(errors="replace").strip()
         if errors:
             print("lumo said:\n" + errors, file=sys.stderr)
+
+
+def close_through_menu(app, window):
+    """Файл → Выход, and "Нет" to the question whether to save the changed text."""
+    exit_item = next((a for a in descendants(window)
+                      if a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == "Выход"), None)
+    if exit_item is None:
+        raise Failure('no menu item "Выход"')
+    # Qt answers the request only once the question's modal box has closed:
+    # a short wait for the answer, then the box is read while it is open.
+    pyatspi.setTimeout(1000, -1)
+    try:
+        do_action(exit_item, "Press")
+    except GLib.GError:
+        pass
+    finally:
+        pyatspi.setTimeout(25000, -1)
+    question = wait_for('the question "Сохранить текущие изменения ?"', lambda: next(
+        (w for w in app if w is not None and w is not window and any(
+            a.name == "Сохранить текущие изменения ?" for a in descendants(w))), None))
+    no = next((a for a in descendants(question)
+               if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name in ("Нет", "No")), None)
+    if no is None:
+        names = [a.name for a in descendants(question) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        raise Failure(f'the question has no button "Нет", only {names}')
+    do_action(no, "Press")
 
 
 def print_reading(window, buttons, board, bar):
