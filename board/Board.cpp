@@ -554,7 +554,7 @@ void TBoard::StepTimerTick(QObject *Sender)
         --FUpRow;
     if (FDownRow < FRows)
         ++FDownRow;
-    // The emulator controls stop and release the line between steps.
+    // FStopped is written from outside the board: a step sees its change.
     FollowBoardActivity(this);
 }
 

@@ -18,6 +18,9 @@
 // Glyph names the picture as a resource path without ".svg": the button
 // shows <Glyph>.svg, <Glyph>-disabled.svg while disabled and, when present,
 // <Glyph>-down.svg while it is down or held by the mouse.
+//
+// A screen reader finds the button by its hint, and a button of a group as
+// checked while it is down (SpeedButtonAccessible.h).
 class TSpeedButton : public QAbstractButton
 {
     Q_OBJECT
