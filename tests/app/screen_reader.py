@@ -8,8 +8,9 @@ Run inside tests/app/accessibility-bus.sh:
 It starts LUMO, finds the fourteen toolbar buttons by name, presses the
 green one through its action and reads its checked state as the bus tells
 it, moves the caret and reads the status panels, runs and stops the board
-and reads what the board says it is doing, and ends the program through
-Файл → Выход, answering "Нет" to its question. With --dump it prints the
+and reads what the board says it is doing, reads the About box and closes
+it by its "Ok", and ends the program through Файл → Выход, answering "Нет"
+to its question. With --dump it prints the
 toolbar, the board and the status bar as a screen reader would read them.
 Every wait is bounded; a failure names what was missing.
 """
@@ -212,12 +213,13 @@ def run(lumo, dump):
             print_reading(window, buttons, board, bar)
         events.close()
 
+        read_about_box(app, window, dump)
         close_through_menu(app, window)
         wait_for("the program's end after Выход", lambda: program.poll() is not None, seconds=15)
         if program.returncode != 0:
             raise Failure(f"the program ended with status {program.returncode}")
         print("screen_reader: every toolbar button found by name; green pressed and read checked; "
-              "a status panel read after a caret move; the board told running, then stopped; "
+              "a status panel read after a caret move; the board told running, then stopped; the About box read; "
               "Выход chosen and the question answered through the bus.")
     finally:
         if program.poll() is None:
@@ -232,21 +234,52 @@ def run(lumo, dump):
             print("lumo said:\n" + errors, file=sys.stderr)
 
 
-def close_through_menu(app, window):
-    """Файл → Выход, and "Нет" to the question whether to save the changed text."""
-    exit_item = next((a for a in descendants(window)
-                      if a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == "Выход"), None)
-    if exit_item is None:
-        raise Failure('no menu item "Выход"')
-    # Qt answers the request only once the question's modal box has closed:
-    # a short wait for the answer, then the box is read while it is open.
+def press_modal(item):
+    """Presses a menu item whose command opens a modal box: Qt answers the
+    request only once the box has closed, so the answer is not waited for."""
     pyatspi.setTimeout(1000, -1)
     try:
-        do_action(exit_item, "Press")
+        do_action(item, "Press")
     except GLib.GError:
         pass
     finally:
         pyatspi.setTimeout(25000, -1)
+
+
+def menu_item(window, name):
+    item = next((a for a in descendants(window) if a.getRole() == pyatspi.ROLE_MENU_ITEM and a.name == name), None)
+    if item is None:
+        raise Failure(f'no menu item "{name}"')
+    return item
+
+
+def read_about_box(app, window, dump):
+    """Помощь → О программе ..., its texts read, closed by its "Ok"."""
+    press_modal(menu_item(window, "О программе ..."))
+    about = wait_for("the About box", lambda: next(
+        (w for w in app if w is not None and w.name == "О программе"
+         and fresh(w).getState().contains(pyatspi.STATE_SHOWING)), None))
+    texts = [fresh(a).name for a in descendants(about) if a.getRole() == pyatspi.ROLE_LABEL]
+    if "Версия : 1.0  (Сборка 1.1)" not in texts:
+        raise Failure(f"the About box reads {texts}")
+    if not any(a.getRole() == pyatspi.ROLE_IMAGE and a.name for a in descendants(about)):
+        raise Failure("the About box's picture has no name")
+    if dump:
+        print()
+        print("The About box:")
+        for a in descendants(about):
+            if a is not about and a.getRole() != pyatspi.ROLE_FILLER:
+                print("    " + says(a))
+    ok = next((a for a in descendants(about) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "Ok"), None)
+    if ok is None:
+        raise Failure('the About box has no button "Ok"')
+    do_action(ok, "Press")
+    wait_for("the About box closed", lambda: not fresh(about).getState().contains(pyatspi.STATE_SHOWING))
+
+
+def close_through_menu(app, window):
+    """Файл → Выход, and "Нет" to the question whether to save the changed text."""
+    press_modal(menu_item(window, "Выход"))
     question = wait_for('the question "Сохранить текущие изменения ?"', lambda: next(
         (w for w in app if w is not None and w is not window and any(
             a.name == "Сохранить текущие изменения ?" for a in descendants(w))), None))
