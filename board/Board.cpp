@@ -1,5 +1,6 @@
 #include "board/Board.h"
 
+#include "board/BoardAccessible.h"
 #include "board/BoardFormat.h"
 
 #include "board/Matrix6x8.h"
@@ -89,6 +90,7 @@ void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio)
 
 TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
 {
+    InstallBoardAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     FColumns = 100;
     FRows = 10;
@@ -248,6 +250,7 @@ void TBoard::Reset()
     FText.clear();
     FAttr.clear();
     DrawBlank();
+    FollowBoardActivity(this);
 }
 
 void TBoard::DrawBlank()
@@ -504,6 +507,7 @@ void TBoard::ShowText(const QByteArray &S)
     if (!FBlinkTimer->isActive())
         FBlinkTimer->start();
     FStepTimer->SetEnabled(true);
+    FollowBoardActivity(this);
 }
 
 void TBoard::Shift()
@@ -550,6 +554,8 @@ void TBoard::StepTimerTick(QObject *Sender)
         --FUpRow;
     if (FDownRow < FRows)
         ++FDownRow;
+    // FStopped is written from outside the board: a step sees its change.
+    FollowBoardActivity(this);
 }
 
 void TBoard::PauseTimerTick(QObject *Sender)
@@ -557,6 +563,7 @@ void TBoard::PauseTimerTick(QObject *Sender)
     Q_UNUSED(Sender);
     FPauseTimer->stop();
     FPaused = false;
+    FollowBoardActivity(this);
 }
 
 void TBoard::BlinkTimerTick(QObject *Sender)

@@ -48,6 +48,9 @@ void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio = 1);
 // column to the left 40 times a second; a 500 ms blink clock drives flashing
 // and the vertical scroll effects, and a pause cell holds the text for its
 // seconds. Everything runs on the user-interface thread.
+//
+// A screen reader finds the board as "Табло" and reads what it is doing
+// (BoardAccessible.h).
 class TBoard : public QWidget
 {
     Q_OBJECT

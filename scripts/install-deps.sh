@@ -19,6 +19,9 @@ packages=(
   scdoc dpkg-dev file desktop-file-utils appstream lintian
   # make package-check: finds the window of the installed program under Xvfb.
   x11-utils
+  # The screen-reader test: a private session bus, the accessibility bus and
+  # its registry, and the Python client of that bus that screen readers use.
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
 )
 
 missing=()

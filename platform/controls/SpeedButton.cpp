@@ -1,5 +1,8 @@
 #include "platform/controls/SpeedButton.h"
 
+#include "platform/controls/ControlsAccessibility.h"
+
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QFile>
 #include <QPainter>
@@ -10,15 +13,37 @@ TSpeedButton::TSpeedButton(QWidget *parent) : QAbstractButton(parent)
     // A graphic control: it never takes the focus from the field.
     setFocusPolicy(Qt::NoFocus);
     setCheckable(false);
+    InstallControlsAccessibility();
     connect(this, &QAbstractButton::clicked, this, [this] { Click(); });
 }
 
 void TSpeedButton::SetGroupIndex(int groupIndex)
 {
     FGroupIndex = groupIndex;
-    if (FGroupIndex == 0 && FDown) {
-        FDown = false;
-        update();
+    if (FGroupIndex == 0 && FDown)
+        ShowDown(false);
+}
+
+void TSpeedButton::SetHint(const QString &hint)
+{
+    if (hint == toolTip())
+        return;
+    setToolTip(hint);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TSpeedButton::ShowDown(bool down)
+{
+    FDown = down;
+    update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -42,14 +67,11 @@ void TSpeedButton::SetDown(bool down)
         return;
     if (!down && !FAllowAllUp)
         return; // the group must keep one button down
-    FDown = down;
-    if (FDown)
+    if (down)
         for (TSpeedButton *b : GroupSiblings())
-            if (b->FDown) {
-                b->FDown = false;
-                b->update();
-            }
-    update();
+            if (b->FDown)
+                b->ShowDown(false);
+    ShowDown(down);
 }
 
 void TSpeedButton::Click()

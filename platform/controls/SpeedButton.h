@@ -18,6 +18,9 @@
 // Glyph names the picture as a resource path without ".svg": the button
 // shows <Glyph>.svg, <Glyph>-disabled.svg while disabled and, when present,
 // <Glyph>-down.svg while it is down or held by the mouse.
+//
+// A screen reader finds the button by its hint, and a button of a group as
+// checked while it is down (SpeedButtonAccessible.h).
 class TSpeedButton : public QAbstractButton
 {
     Q_OBJECT
@@ -39,8 +42,9 @@ public:
     void SetAllowAllUp(bool allowAllUp) { FAllowAllUp = allowAllUp; }
     bool Down() const { return FDown; }
     void SetDown(bool down);
+    // The hint is also the button's name for a screen reader.
     QString Hint() const { return toolTip(); }
-    void SetHint(const QString &hint) { setToolTip(hint); }
+    void SetHint(const QString &hint);
     QString Glyph() const { return FGlyph; }
     void SetGlyph(const QString &glyph);
 
@@ -61,6 +65,8 @@ protected:
 
 private:
     QList<TSpeedButton *> GroupSiblings() const;
+    // Sets FDown and shows it, on the screen and to a screen reader.
+    void ShowDown(bool down);
     static QPixmap Render(const QString &file, qreal ratio);
 
     int FGroupIndex = 0;

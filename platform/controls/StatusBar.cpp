@@ -1,10 +1,17 @@
 #include "platform/controls/StatusBar.h"
 
+#include "platform/controls/ControlsAccessibility.h"
+#include "platform/controls/StatusBarAccessible.h"
+
+#include <QAccessible>
 #include <QPainter>
+
 #include <stdexcept>
+#include <utility>
 
 TStatusBar::TStatusBar(QWidget *parent) : QWidget(parent)
 {
+    InstallControlsAccessibility();
 }
 
 void TStatusBar::SetPanelText(int index, const QString &text)
@@ -13,8 +20,10 @@ void TStatusBar::SetPanelText(int index, const QString &text)
         throw std::out_of_range("status panel index out of range");
     if (FTexts[index] == text)
         return;
-    FTexts[index] = text;
+    const QString old = std::exchange(FTexts[index], text);
     update(PanelRect(index));
+    if (QAccessible::isActive())
+        TStatusBarAccessible::PanelChanged(this, index, old);
 }
 
 QRect TStatusBar::PanelRect(int index) const
@@ -45,8 +54,11 @@ void TStatusBar::SetPanelWidths(const QString &widths)
 
 void TStatusBar::SetPanelTexts(const QStringList &texts)
 {
-    for (int i = 0; i < FTexts.size(); ++i)
-        FTexts[i] = texts.value(i);
+    for (int i = 0; i < FTexts.size(); ++i) {
+        const QString old = std::exchange(FTexts[i], texts.value(i));
+        if (old != FTexts[i] && QAccessible::isActive())
+            TStatusBarAccessible::PanelChanged(this, i, old);
+    }
     update();
 }
 

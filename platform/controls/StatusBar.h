@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // A status bar of side-by-side panels, each with a fixed width and a text,
-// drawn as lowered frames from the left.
+// drawn as lowered frames from the left. A screen reader finds the panels as
+// labels with their texts, and is told when a text changes.
 class TStatusBar : public QWidget
 {
     Q_OBJECT

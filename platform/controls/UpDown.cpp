@@ -1,5 +1,8 @@
 #include "platform/controls/UpDown.h"
 
+#include "platform/controls/ControlsAccessibility.h"
+
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -9,6 +12,7 @@
 TUpDown::TUpDown(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    InstallControlsAccessibility();
     FRepeat.setInterval(100);
     connect(&FRepeat, &QTimer::timeout, this, &TUpDown::Repeat);
 }
@@ -27,8 +31,19 @@ void TUpDown::SetMax(int max)
 
 void TUpDown::SetPosition(int position)
 {
+    const int old = FPosition;
     FPosition = FMax >= FMin ? qBound(FMin, position, FMax) : FMin;
     ShowPosition();
+    if (FPosition != old)
+        TellPosition();
+}
+
+void TUpDown::TellPosition()
+{
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, FPosition);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TUpDown::SetAssociate(QLineEdit *edit)
@@ -83,6 +98,7 @@ void TUpDown::Click(TUDBtnType button)
         return;
     FPosition = next;
     ShowPosition();
+    TellPosition();
     emit OnClick(button);
 }
 

@@ -50,6 +50,8 @@ protected:
 
 private:
     void ShowPosition();
+    // Tells an active screen reader the new position.
+    void TellPosition();
     void Repeat();
     // Clicks the arrow that the key stands for; false for any other key.
     bool ArrowKey(const QKeyEvent *event);

@@ -171,6 +171,29 @@ private Q_SLOTS:
         QCOMPARE(f.Edit->Lines.Text(), QByteArray("abc\r\n"));
     }
 
+    void TabGoesRound_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+    }
+
+    // Tab moves between the field and the length control and round again,
+    // either way: neither keeps the focus, and the field takes no tab.
+    void TabGoesRound()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TEditForm &f = ShownForm();
+        QTRY_COMPARE(QApplication::focusWidget(), f.Edit);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(QApplication::focusWidget(), f.EdSize);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(QApplication::focusWidget(), f.Edit);
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray());
+    }
+
     void LengthArrowKeys_data()
     {
         QTest::addColumn<QString>("target");
