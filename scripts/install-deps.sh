@@ -17,8 +17,9 @@ packages=(
   # dpkg-shlibdeps and file), and the checks of the desktop entry, the
   # metainfo and the package.
   scdoc dpkg-dev file desktop-file-utils appstream lintian
-  # make package-check: finds the window of the installed program under Xvfb.
-  x11-utils
+  # make package-check: finds the window of the installed program under Xvfb
+  # and reads its icon; finds the installed manual pages.
+  x11-utils man-db
 )
 
 missing=()
