@@ -114,8 +114,13 @@ QByteArray Hex(const QByteArray &bytes)
     return bytes.toHex(' ').toUpper();
 }
 
-// Qt's own notes (fonts, runtime folders) are no output of this tool.
-void Quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+// Qt's own notes (fonts, runtime folders) are no output of this tool; its
+// critical and fatal messages are, as they say why the tool fails.
+void QtMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        Write(stderr, "lumo-cli: " + qFormatLogMessage(type, context, message).toLocal8Bit() + '\n');
+}
 
 using TKind = TCliOption::TKind;
 
@@ -446,10 +451,12 @@ int UsageFailure(const QString &message)
 
 int main(int argc, char *argv[])
 {
-    // The field and the board are widgets, so a QApplication is needed; it must not need a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(Quiet);
+    // The field and the board are widgets, so a QApplication is needed; it
+    // must not need a display. A platform named in the environment is meant
+    // for the desktop's programs (and is often inherited over SSH, in cron or
+    // in a container, where its display is missing), not for this tool.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QtMessages);
     QApplication app(argc, argv);
 
     QStringList args = QCoreApplication::arguments().mid(1);

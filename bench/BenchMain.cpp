@@ -1,5 +1,9 @@
-// The main of the benchmarks of the program: a Qt application (offscreen
-// unless a platform is named) and a folder for the files they write.
+// The main of the benchmarks of the program: a Qt application and a folder
+// for the files they write. They run offscreen, whatever QT_QPA_PLATFORM the
+// shell passes on (it is meant for the desktop's programs, and over SSH or in
+// cron its display is often missing); Qt's own -platform NAME on the command
+// line runs them on another platform, as scripts/run-benchmarks.sh does in
+// Xvfb. The platform is printed with the machine's details above the results.
 #include "BenchMain.h"
 
 #include "platform/Application.h"
@@ -20,10 +24,10 @@ QString BenchFile(const QString &name)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     PreferSocketImageTransfer(); // as the program does
     QApplication app(argc, argv);
+    benchmark::AddCustomContext("qt_platform", QGuiApplication::platformName().toStdString());
     QTemporaryDir folder;
     Folder = &folder;
     benchmark::Initialize(&argc, argv);

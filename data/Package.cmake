@@ -10,6 +10,21 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads some of what the program needs at run time, where dpkg-shlibdeps
+# does not look: the SVG plugins that draw the icon, the logo and the
+# pictures, and Qt's Russian texts. The package depends on the packages that
+# hold these files where it is built (PackageDepends.cmake): the SVG plugins
+# are in libqt6svg6 on Debian 12 but in qt6-svg-plugins on Debian 13, where
+# an alternative of the two would be met by libqt6svg6 alone, which the
+# program links anyway.
+set(CPACK_LUMO_RUNTIME_FILES
+  ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/iconengines/libqsvgicon.so
+  ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/imageformats/libqsvg.so
+  ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}/qtbase_ru.qm)
+# The package of the linked SVG library, which dpkg-shlibdeps names anyway
+# (with its version): on Debian 12 it also holds the plugins.
+set(CPACK_LUMO_LINKED_FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/libQt6Svg.so.6)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageDepends.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of the text of an LED running-line board")
 # The extended description (CPack puts the summary above it): English

@@ -10,9 +10,9 @@
 
 int main(int argc, char *argv[])
 {
-    // Build machines have no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Build machines often have no display, and a platform named in the
+    // environment (inherited over SSH or from the desktop) may not find one.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     bool sizeOk = false;

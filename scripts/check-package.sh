@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the .deb that `make package` built with apt, checks the installed
-# programs, manual page and window, removes the package and checks that
-# nothing of it is left. Changes the system: run it on a machine meant for it.
+# Installs the .deb that `make package` built with apt, without recommended
+# packages (as many set-ups do), checks the installed programs, manual page
+# and window, and that the program found what Qt loads at run time (the SVG
+# plugin that draws the window's icon, Qt's Russian texts), removes the
+# package and checks that nothing of it is left. Changes the system: run it on a
+# machine meant for it.
 # Usage: scripts/check-package.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +21,7 @@ if dpkg-query -W -f='${Status}' lumo 2>/dev/null | grep -q 'install ok installed
 fi
 
 echo "== installing $deb"
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >/dev/null
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$deb" >/dev/null
 files=$(dpkg-query -L lumo | while read -r f; do [ -d "$f" ] || echo "$f"; done)
 echo "installed $(echo "$files" | wc -l) files"
 
@@ -52,8 +55,17 @@ for _ in $(seq 1 100); do
     if echo "$info" | grep -q 'Map State: IsViewable' && [ "$width" -ge 200 ] && [ "$height" -ge 100 ]; then
       echo "$info" | grep 'xwininfo: Window id'
       echo "window ${width}x${height}, viewable"
+      status=0
+      # Qt gives the window an icon (the first one's width and height are
+      # shown) only if its SVG plugin drew the program's SVG icon.
+      icon=$(xprop -id "$id" -notype -f _NET_WM_ICON 32c ' $0 x $1\n' _NET_WM_ICON)
+      echo "$icon"
+      echo "$icon" | grep -qE '^_NET_WM_ICON [1-9][0-9]* x [1-9]' || { echo "FAIL: the window has no icon"; status=1; }
+      # Qt's catalogue of Russian texts stays mapped while it is in use.
+      grep -E '/qt6/translations/qtbase_ru\.qm$' "/proc/$pid/maps" | awk '{print "loaded: " $6}' | grep . ||
+        { echo "FAIL: Qt's Russian texts are not loaded"; status=1; }
       kill $pid; wait $pid 2>/dev/null
-      exit 0
+      exit $status
     fi
   done
   kill -0 $pid 2>/dev/null || { echo "lumo ended early"; cat "$1/lumo.log"; exit 1; }
@@ -63,7 +75,7 @@ kill $pid
 echo "no window within 10 s"
 exit 1
 INNER
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$tmp/window.sh" "$tmp" || fail "no window of lumo"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$tmp/window.sh" "$tmp" || fail "the window of lumo, above"
 
 echo "== removing"
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq lumo >/dev/null

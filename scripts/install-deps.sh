@@ -17,8 +17,9 @@ packages=(
   # dpkg-shlibdeps and file), and the checks of the desktop entry, the
   # metainfo and the package.
   scdoc dpkg-dev file desktop-file-utils appstream lintian
-  # make package-check: finds the window of the installed program under Xvfb.
-  x11-utils
+  # make package-check: finds the window of the installed program under Xvfb
+  # and reads its icon; finds the installed manual pages.
+  x11-utils man-db
   # The screen-reader test: a private session bus, the accessibility bus and
   # its registry, and the Python client of that bus that screen readers use.
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
@@ -31,13 +32,26 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# Qt's SVG plugins draw the icon, the logo and the pictures. Qt's libraries
+# only recommend them, and they are in libqt6svg6 on Debian 12 but in a
+# package of their own, qt6-svg-plugins, on Debian 13; so they are looked for
+# as files, and their package is asked of the archive.
+svg_plugins_missing=0
+if ! dpkg-query -S '*/qt6/plugins/iconengines/libqsvgicon.so' >/dev/null 2>&1 ||
+   ! dpkg-query -S '*/qt6/plugins/imageformats/libqsvg.so' >/dev/null 2>&1; then
+  svg_plugins_missing=1
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $svg_plugins_missing -eq 0 ]; then
   exit 0
 fi
 
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
-echo "Installing: ${missing[*]}"
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+if [ $svg_plugins_missing -eq 1 ] && apt-cache show --no-all-versions qt6-svg-plugins >/dev/null 2>&1; then
+  missing+=(qt6-svg-plugins)
+fi
+echo "Installing: ${missing[*]}"
 $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

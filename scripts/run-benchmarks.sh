@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark executable that the build made (bench_*), offscreen,
 # and the board's paint and real-time run once more in a real X server
-# (Xvfb), where painting goes through a display server as on a desktop.
+# (Xvfb), where painting goes through a display server as on a desktop. The
+# benchmarks run offscreen unless Qt's -platform names another platform.
 set -euo pipefail
 build=${1:-build}
 shopt -s nullglob
@@ -9,11 +10,11 @@ found=0
 for b in "$build"/bin/bench_*; do
   found=1
   echo "== $(basename "$b")"
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b"
+  "$b"
 done
 [ $found = 1 ] || { echo "no benchmarks built"; exit 0; }
 if [ -x "$build/bin/bench_board" ] && command -v xvfb-run >/dev/null; then
   echo "== bench_board in a real X server (Xvfb)"
-  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/bin/bench_board" --benchmark_filter='BM_Paint|BM_RealTimeRun'
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/bin/bench_board" -platform xcb --benchmark_filter='BM_Paint|BM_RealTimeRun'
 fi

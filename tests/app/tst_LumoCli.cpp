@@ -31,12 +31,17 @@ private:
         QByteArray Err;
     };
 
-    static Result Run(const QStringList &args, const QByteArray &input = QByteArray())
+    // Runs the tool with no display; platform, when given, is the
+    // QT_QPA_PLATFORM it inherits. Exit stays -1 when it crashed or hung.
+    static Result Run(const QStringList &args, const QByteArray &input = QByteArray(),
+                      const QString &platform = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Headless on its own: no display and no platform chosen for it.
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!platform.isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // The system's reasons for a failed open in English, whatever the machine's language.
@@ -47,9 +52,10 @@ private:
             p.write(input);
         p.closeWriteChannel();
         Result r;
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        if (!p.waitForFinished(30000))
             return r;
-        r.Exit = p.exitCode();
+        if (p.exitStatus() == QProcess::NormalExit)
+            r.Exit = p.exitCode();
         r.Out = p.readAllStandardOutput();
         r.Err = p.readAllStandardError();
         return r;
@@ -242,6 +248,51 @@ private Q_SLOTS:
             QVERIFY2(r.Out.startsWith(out), r.Out.constData());
             QCOMPARE(r.Err, QByteArray());
         }
+    }
+
+    // Desktops, SSH sessions, cron and containers pass on a QT_QPA_PLATFORM
+    // meant for windows, often with no display to match: the tool still works.
+    void runsWhateverPlatformIsInherited_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QByteArray>("out"); // empty: the frames of the editor's board
+        const QStringList encode{QStringLiteral("encode"), QStringLiteral("%1")};
+        const QStringList render{QStringLiteral("render"), QStringLiteral("%1"), QStringLiteral("--text"),
+                                 QStringLiteral("--columns"), QStringLiteral("12"), QStringLiteral("--steps"),
+                                 QStringLiteral("3")};
+        QTest::newRow("xcb, encode") << QStringLiteral("xcb") << encode << QByteArray("10 01 41\n");
+        QTest::newRow("xcb, render") << QStringLiteral("xcb") << render << QByteArray();
+        QTest::newRow("wayland, encode") << QStringLiteral("wayland") << encode << QByteArray("10 01 41\n");
+        QTest::newRow("wayland, render") << QStringLiteral("wayland") << render << QByteArray();
+        QTest::newRow("xcb or wayland, encode") << QStringLiteral("xcb;wayland") << encode << QByteArray("10 01 41\n");
+    }
+
+    void runsWhateverPlatformIsInherited()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QStringList, command);
+        QFETCH(QByteArray, out);
+        const QString path = Document(QStringLiteral("A/0000ff/0"));
+        if (out.isEmpty())
+            out = Expected(path, 12, 3, 3).Text;
+        command.replaceInStrings(QStringLiteral("%1"), path);
+        const Result r = Run(command, QByteArray(), platform);
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Exit, 0);
+        QCOMPARE(r.Out, out);
+    }
+
+    // Qt's fatal messages reach the standard error, named as the tool's. A
+    // platform asked for on the command line (Qt's -platform) is taken as
+    // meant, so it is one way to make Qt fail here, for want of a display.
+    void qtFatalMessagesAreShown()
+    {
+        const Result r = Run({QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--version")});
+        QVERIFY(r.Exit != 0);
+        QCOMPARE(r.Out, QByteArray());
+        QVERIFY2(r.Err.startsWith("lumo-cli: "), r.Err.constData());
+        QVERIFY2(r.Err.contains("platform plugin"), r.Err.constData());
     }
 
     void rendersTextFrames_data()

@@ -126,7 +126,12 @@ private Q_SLOTS:
     {
         const QPixmap p = AboutForm->Image->pixmap();
         QCOMPARE(p.size(), QSize(32, 32));
-        QCOMPARE(p.toImage(), QIcon(QStringLiteral(":/pictures/icon.svg")).pixmap(32, 32).toImage());
+        // Pixel for pixel: Qt 6.8 keeps the opaque picture without an alpha
+        // channel, while the icon's pixmap has one.
+        const auto pixels = [](const QPixmap &pixmap) {
+            return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        QCOMPARE(pixels(p), pixels(QIcon(QStringLiteral(":/pictures/icon.svg")).pixmap(32, 32)));
     }
 
     void HAboutShowsModalBoxTwice()

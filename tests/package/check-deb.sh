@@ -32,6 +32,20 @@ done
 for lib in libqt6widgets6 libqt6svg6 libgif7 libstdc++6; do
   dpkg-deb -f "$deb" Depends | grep -q "$lib" || { echo "FAIL: Depends lacks $lib"; exit 1; }
 done
+# Loaded by Qt at run time, so dpkg-shlibdeps cannot find them: the SVG
+# plugins (in libqt6svg6 on Debian 12, in qt6-svg-plugins on Debian 13) and
+# Qt's Russian texts (qt6-translations-l10n). Named as the packages that
+# hold them on this machine.
+depends=", $(dpkg-deb -f "$deb" Depends | tr -d '\n'),"
+for file in '*/qt6/plugins/iconengines/libqsvgicon.so' '*/qt6/plugins/imageformats/libqsvg.so' \
+            '*/qt6/translations/qtbase_ru.qm'; do
+  owner=$(dpkg-query -S "$file" 2>/dev/null | grep -v '^diversion' | head -n1 | sed 's/[:,].*//' || true)
+  [ -n "$owner" ] || { echo "FAIL: no package holds $file"; exit 1; }
+  case $depends in
+    *", $owner,"* | *", $owner ("*) ;;
+    *) echo "FAIL: Depends lacks $owner, which holds $file"; exit 1 ;;
+  esac
+done
 dpkg-deb -f "$deb" Description | grep -q 'бегущая строка' || { echo "FAIL: no Russian description"; exit 1; }
 
 # lintian refuses nothing as root but says so; its tags are what counts.
