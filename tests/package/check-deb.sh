@@ -29,14 +29,17 @@ for field in Package Version Section Maintainer Depends; do
   echo "$field: $value"
 done
 # Found by dpkg-shlibdeps in the binaries, not listed by hand.
+# Each field is read whole before grep -q looks at it: grep -q stops at its
+# first match, and under pipefail the writer's SIGPIPE would fail the check.
+depends_field=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6svg6 libgif7 libstdc++6; do
-  dpkg-deb -f "$deb" Depends | grep -q "$lib" || { echo "FAIL: Depends lacks $lib"; exit 1; }
+  grep -q "$lib" <<<"$depends_field" || { echo "FAIL: Depends lacks $lib"; exit 1; }
 done
 # Loaded by Qt at run time, so dpkg-shlibdeps cannot find them: the SVG
 # plugins (in libqt6svg6 on Debian 12, in qt6-svg-plugins on Debian 13) and
 # Qt's Russian texts (qt6-translations-l10n). Named as the packages that
 # hold them on this machine.
-depends=", $(dpkg-deb -f "$deb" Depends | tr -d '\n'),"
+depends=", $(tr -d '\n' <<<"$depends_field"),"
 for file in '*/qt6/plugins/iconengines/libqsvgicon.so' '*/qt6/plugins/imageformats/libqsvg.so' \
             '*/qt6/translations/qtbase_ru.qm'; do
   owner=$(dpkg-query -S "$file" 2>/dev/null | grep -v '^diversion' | head -n1 | sed 's/[:,].*//' || true)
@@ -46,7 +49,8 @@ for file in '*/qt6/plugins/iconengines/libqsvgicon.so' '*/qt6/plugins/imageforma
     *) echo "FAIL: Depends lacks $owner, which holds $file"; exit 1 ;;
   esac
 done
-dpkg-deb -f "$deb" Description | grep -q 'бегущая строка' || { echo "FAIL: no Russian description"; exit 1; }
+description=$(dpkg-deb -f "$deb" Description)
+grep -q 'бегущая строка' <<<"$description" || { echo "FAIL: no Russian description"; exit 1; }
 
 # lintian refuses nothing as root but says so; its tags are what counts.
 status=0
