@@ -167,8 +167,8 @@ void TestRxTimer::ticksOnOwningThreadWithSender()
 void TestRxTimer::ticksNeverOverlap()
 {
     // A handler that runs the event loop itself for longer than the interval
-    // still gets no tick nested inside it, and no tick starts before the
-    // previous one has ended.
+    // still gets no tick nested inside it: ticks come no closer than the
+    // handler's own time.
     TRxTimer timer;
     timer.SetInterval(2);
     int depth = 0;
@@ -177,7 +177,8 @@ void TestRxTimer::ticksNeverOverlap()
     QElapsedTimer clock;
     clock.start();
     qint64 lastStart = -1;
-    qint64 shortestPeriod = 1 << 30;
+    qint64 shortestPeriod = 1LL << 40;
+    qint64 shortestHandler = 1LL << 40;
     timer.SetOnTimer([&](QObject *) {
         const qint64 start = clock.nsecsElapsed();
         if (lastStart >= 0)
@@ -188,12 +189,14 @@ void TestRxTimer::ticksNeverOverlap()
         ++ticks;
         RunEventLoop(15);
         --depth;
+        shortestHandler = std::min(shortestHandler, clock.nsecsElapsed() - start);
     });
     timer.SetEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 5000);
     timer.SetEnabled(false);
     QCOMPARE(deepest, 1);
-    QVERIFY2(shortestPeriod >= 15'000'000, qPrintable(QString::number(shortestPeriod)));
+    QVERIFY2(shortestPeriod >= shortestHandler,
+             qPrintable(QStringLiteral("%1 < %2").arg(shortestPeriod).arg(shortestHandler)));
 }
 
 void TestRxTimer::keepsTheAveragePeriod()
