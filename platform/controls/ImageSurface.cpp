@@ -130,7 +130,11 @@ void TImageSurface::Draw()
     FAll = false;
     FDx = 0;
     FChanged = QRegion();
-    if (!isExposed() || size().isEmpty()) {
+    // Shown with the window it is laid into. Qt's Wayland plugin sends no
+    // expose event to a child window made after its parent was shown, so
+    // there the parent's exposure is the one to go by.
+    const bool exposed = isExposed() || (isVisible() && parent() && parent()->isExposed());
+    if (!exposed || size().isEmpty()) {
         // The next show draws everything.
         FCurrent = false;
         return;
