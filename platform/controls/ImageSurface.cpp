@@ -60,7 +60,8 @@ bool TImageSurface::Wanted()
     const int value = qEnvironmentVariableIntValue("LUMO_IMAGE_SURFACE", &set);
     if (set)
         return value != 0;
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
 }
 
 TImageSurface *TImageSurface::Embed(const QImage &Image, QWidget *Parent)
