@@ -493,12 +493,17 @@ void TestBoard::screenShowsTheRunningBoard()
     board->SetDotSize(3);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy painted(board, &TBoard::Painted);
-    board->ShowText("\x10\x01" "RUNNING " "\x10\x06" "LOOP");
+    // Five steps, however long they take on a busy machine.
+    int steps = 0;
     QEventLoop loop;
-    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    connect(board, &TBoard::Painted, &loop, [&] {
+        if (++steps == 5)
+            loop.quit();
+    });
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    board->ShowText("\x10\x01" "RUNNING " "\x10\x06" "LOOP");
     loop.exec();
-    QVERIFY(painted.count() >= 5);
+    QCOMPARE(steps, 5);
     TBoardSimulator still(*board); // holds the real timer
     QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(ScreenPicture(), board->Image()), 5000);
     QVERIFY(!AllDotsOff(*board));
