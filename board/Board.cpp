@@ -268,7 +268,7 @@ void TBoard::Paint()
 {
     // FImage is shown as soon as the step has returned: with a real display
     // server the copy waits for the server, and that wait must not lengthen
-    // the step, whose 25 ms are timed from its end.
+    // the step.
     // A step's own changes are already on their way (Render); only a
     // picture changed otherwise is shown in full.
     if (!FSurface)

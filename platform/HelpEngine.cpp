@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 THelpEngine *Installed = nullptr;
@@ -108,7 +109,14 @@ void THelpEngine::ShowTopic(const QString &helpFile, int topic)
     }
     if (!FWindow->isVisible()) {
         QWidget *owner = QApplication::activeWindow();
-        CentreOver(FWindow, owner != FWindow ? owner : nullptr);
+        if (owner == FWindow)
+            owner = nullptr;
+        CentreOver(FWindow, owner);
+        // A transient child of the window it was asked from: a Wayland
+        // compositor, which ignores a window's own placement, then shows it
+        // over that window.
+        FWindow->winId();
+        FWindow->windowHandle()->setTransientParent(owner ? owner->window()->windowHandle() : nullptr);
     }
     QUrl url(QStringLiteral("qrc") + document);
     url.setFragment(QStringLiteral("topic%1").arg(topic));

@@ -70,8 +70,14 @@ void TRxTimer::SetSuspended(bool value)
     Update();
 }
 
+bool TRxTimer::TickQueued() const
+{
+    std::lock_guard lock(FMutex);
+    return !FTickDone;
+}
+
 // Every change of the settings starts a new session: the interval is timed
-// afresh and a tick of the old session still on its way is dropped.
+// afresh from now and a tick of the old session still on its way is dropped.
 void TRxTimer::Update()
 {
     const bool running = FEnabled && !FSuspended && FInterval > 0;
@@ -80,21 +86,21 @@ void TRxTimer::Update()
         std::lock_guard lock(FMutex);
         FRunning = running;
         ++FSession;
-        // While a tick is out, its end starts the next interval.
+        FDeadline = now + std::chrono::milliseconds(FInterval);
+        // While a tick is out, its end wakes the worker.
         if (FTickDone)
-            ScheduleLocked(now);
+            ScheduleLocked();
     }
     if (running && !FWorker.joinable())
         FWorker = std::thread([this] { Run(); });
 }
 
-void TRxTimer::ScheduleLocked(Clock::time_point start)
+void TRxTimer::ScheduleLocked()
 {
     if (!FRunning) {
         FAlarm.Clear();
         return;
     }
-    FDeadline = start + std::chrono::milliseconds(FInterval);
     // Handed over a little early: the tick then waits on the owning thread
     // for the deadline itself, so that neither thread's wake-up delays it.
     FAlarm.Set(FDeadline - HandOverLead);
@@ -131,29 +137,42 @@ void TRxTimer::Deliver(std::uint64_t session, Clock::time_point deadline)
         std::lock_guard lock(FMutex);
         current = FRunning && FSession == session;
     }
+    auto due = deadline;
     if (current && FOnTimer) {
-        // At most HandOverLead, slept: the owning thread's timer slack is
-        // set small, so the sleep ends on time without spinning.
-        std::this_thread::sleep_until(deadline);
+        const auto arrival = Clock::now();
+        if (arrival - deadline > std::chrono::milliseconds(FInterval)) {
+            // More than a whole interval late (a busy machine, a long
+            // handler): the schedule starts again from here, so that the
+            // ticks missed do not follow in a burst.
+            due = arrival;
+        } else {
+            // At most HandOverLead, slept: the owning thread's timer slack
+            // is set small, so the sleep ends on time without spinning.
+            std::this_thread::sleep_until(deadline);
+        }
         QPointer<TRxTimer> self(this);
         const TNotifyEvent handler = FOnTimer; // the handler may replace it
         try {
             handler(this);
         } catch (...) {
             if (self)
-                ReleaseWorker();
+                ReleaseWorker(session, due);
             throw;
         }
         if (!self)
             return; // destroyed by its own handler; the destructor stopped the worker
     }
-    ReleaseWorker();
+    ReleaseWorker(session, due);
 }
 
-void TRxTimer::ReleaseWorker()
+void TRxTimer::ReleaseWorker(std::uint64_t session, Clock::time_point due)
 {
-    const auto end = Clock::now();
     std::lock_guard lock(FMutex);
     FTickDone = true;
-    ScheduleLocked(end);
+    // Timed from when the tick was due, not from the end of its handler, so
+    // that the handler's time and the hand-over's delays do not add to the
+    // period. A change of the settings meanwhile has set the deadline itself.
+    if (FSession == session)
+        FDeadline = due + std::chrono::milliseconds(FInterval);
+    ScheduleLocked();
 }

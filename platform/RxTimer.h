@@ -13,12 +13,14 @@
 // A timer whose ticks are timed on a worker thread of its own and run on the
 // thread that owns the timer (the user-interface thread).
 //
-// The worker hands a tick over Interval milliseconds after the last handler
-// returned, and none while a tick is out: the next interval starts only when
-// the handler has returned. So ticks never overlap or pile up, and a slow
-// handler stretches the period instead of queueing ticks. A tick that
-// reaches the owning thread after the timer was disabled (or restarted) is
-// dropped. Like a message-loop timer, an interval of 0 never fires.
+// Each tick is due Interval milliseconds after the previous tick was due, so
+// the average period is the interval however long the handler takes. The
+// worker hands no tick over while one is out, so ticks never overlap; a tick
+// that comes more than a whole interval late starts the schedule again from
+// its arrival, instead of being followed by a burst of ticks that catch up.
+// A tick that reaches the owning thread after the timer was disabled (or
+// restarted) is dropped; every change of the settings times the interval
+// afresh. Like a message-loop timer, an interval of 0 never fires.
 class TRxTimer : public QObject
 {
     Q_OBJECT
@@ -46,15 +48,21 @@ public:
     bool Suspended() const { return FSuspended; }
     void SetSuspended(bool value);
 
+    // A tick has been handed to the owning thread and has not yet run or
+    // been dropped there.
+    bool TickQueued() const;
+
 private:
     using Clock = std::chrono::steady_clock;
 
     void Update();
     void Run();
     void Deliver(std::uint64_t session, Clock::time_point deadline);
-    void ReleaseWorker();
-    // Under FMutex: the next tick is due Interval after start.
-    void ScheduleLocked(Clock::time_point start);
+    // The tick of session, due at due, is over: the next is due an interval
+    // later, unless the settings changed meanwhile.
+    void ReleaseWorker(std::uint64_t session, Clock::time_point due);
+    // Under FMutex: the worker is woken for the tick due at FDeadline.
+    void ScheduleLocked();
 
     bool FEnabled = false;
     int FInterval = 1000;
@@ -62,12 +70,12 @@ private:
     TNotifyEvent FOnTimer;
 
     // Shared with the worker, under FMutex.
-    std::mutex FMutex;
+    mutable std::mutex FMutex;
     bool FRunning = false;
     bool FQuit = false;
     bool FTickDone = true;
-    // Of the next tick: the last change of the settings or the end of the
-    // last tick's handler, as seen on the owning thread, plus the interval.
+    // Of the next tick: the interval after the last tick was due, or after
+    // the last change of the settings.
     Clock::time_point FDeadline;
     std::uint64_t FSession = 0;
 

@@ -10,6 +10,8 @@ packages=(
   libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool
+  # The board's tests and benchmarks in a Wayland compositor.
+  weston qt6-wayland
   libbenchmark-dev
   libgif-dev
   clang libclang-rt-dev

@@ -60,7 +60,8 @@ bool TImageSurface::Wanted()
     const int value = qEnvironmentVariableIntValue("LUMO_IMAGE_SURFACE", &set);
     if (set)
         return value != 0;
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("wayland");
 }
 
 TImageSurface *TImageSurface::Embed(const QImage &Image, QWidget *Parent)
@@ -130,7 +131,11 @@ void TImageSurface::Draw()
     FAll = false;
     FDx = 0;
     FChanged = QRegion();
-    if (!isExposed() || size().isEmpty()) {
+    // Shown with the window it is laid into. Qt's Wayland plugin sends no
+    // expose event to a child window made after its parent was shown, so
+    // there the parent's exposure is the one to go by.
+    const bool exposed = isExposed() || (isVisible() && parent() && parent()->isExposed());
+    if (!exposed || size().isEmpty()) {
         // The next show draws everything.
         FCurrent = false;
         return;

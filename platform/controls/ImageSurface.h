@@ -21,7 +21,9 @@ class TImageSurface : public QWindow
 
 public:
     // Whether surfaces are worth their window here: with an X server, where
-    // each widget repaint costs a trip through the whole repaint cycle. The
+    // each widget repaint costs a trip through the whole repaint cycle, and
+    // in a Wayland compositor, where the surface is a sub-surface and a step
+    // sends it the board's picture alone instead of the window's. The
     // environment variable LUMO_IMAGE_SURFACE set to 1 or 0 decides instead.
     static bool Wanted();
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -69,6 +70,8 @@ private slots:
     void surfaceShowsPictureAsItChanges();
     void surfaceFollowsTheBoardsSize();
     void surfaceShownByTheRunningLoop();
+    void screenShowsEveryStep();
+    void screenShowsTheRunningBoard();
     void rowMask_data();
     void rowMask();
     void destroyedWhileRunning();
@@ -493,6 +496,63 @@ void TestBoard::surfaceShownByTheRunningLoop()
     QCOMPARE(painted.count(), Steps);
     QCOMPARE(SurfaceShows(board), board.Image());
     QVERIFY(!AllDotsOff(board));
+}
+
+// The board as the platform shows it by default (in a Wayland compositor
+// the window's own picture, in an X server the surface): what the display
+// server puts on the screen is the board's picture, step by step.
+void TestBoard::screenShowsEveryStep()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("needs a display server");
+    QWidget window;
+    window.resize(600, 100);
+    auto *board = new TBoard(&window);
+    board->SetColumns(126);
+    board->SetRows(8);
+    board->SetDotSize(3);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TBoardSimulator sim(*board);
+    sim.ShowText(QByteArray("\x10\x01" "Lumo " "\x10\x06" "FLASH " "\x10\x0B" "UP " "\x10\x0F" "DOWN "
+                            "\x10\x03" "YELLOW"));
+    // Across a blink tick, so that flashing and scrolling cells change too.
+    for (int step = 1; step <= 24; ++step) {
+        sim.Step();
+        QTRY_VERIFY2_WITH_TIMEOUT(ShowsPicture(ScreenPicture(), board->Image()),
+                                  qPrintable(QStringLiteral("step %1").arg(step)), 5000);
+    }
+    QVERIFY(!AllDotsOff(*board));
+}
+
+void TestBoard::screenShowsTheRunningBoard()
+{
+    // With the real step timer and the application's own loop: once the
+    // board is held still, the screen shows its last picture.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("needs a display server");
+    QWidget window;
+    window.resize(600, 100);
+    auto *board = new TBoard(&window);
+    board->SetColumns(126);
+    board->SetRows(8);
+    board->SetDotSize(3);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Five steps, however long they take on a busy machine.
+    int steps = 0;
+    QEventLoop loop;
+    connect(board, &TBoard::Painted, &loop, [&] {
+        if (++steps == 5)
+            loop.quit();
+    });
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    board->ShowText("\x10\x01" "RUNNING " "\x10\x06" "LOOP");
+    loop.exec();
+    QCOMPARE(steps, 5);
+    TBoardSimulator still(*board); // holds the real timer
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(ScreenPicture(), board->Image()), 5000);
+    QVERIFY(!AllDotsOff(*board));
 }
 
 void TestBoard::rowMask_data()

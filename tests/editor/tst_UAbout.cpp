@@ -5,6 +5,7 @@
 
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include <functional>
@@ -143,6 +144,9 @@ private Q_SLOTS:
             const auto closedByOk = WhileShown([&] {
                 QCOMPARE(QApplication::activeModalWidget(), AboutForm);
                 QVERIFY(AboutForm->isModal());
+                // A transient child of the main window, which a Wayland
+                // compositor shows it over.
+                QCOMPARE(AboutForm->windowHandle()->transientParent(), FEditForm->windowHandle());
                 const QPoint centre = AboutForm->screen()->availableGeometry().center();
                 QVERIFY(qAbs(AboutForm->geometry().center().x() - centre.x()) <= 2);
                 QVERIFY(qAbs(AboutForm->geometry().center().y() - centre.y()) <= 2);

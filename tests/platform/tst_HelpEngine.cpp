@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWindow>
 
 namespace {
 QTextBrowser *HelpWindow()
@@ -98,6 +99,8 @@ private Q_SLOTS:
         QPointer<QTextBrowser> help = HelpWindow();
         QVERIFY(help);
         QVERIFY(QTest::qWaitForWindowExposed(help));
+        // Its window belongs to the asking one, where a compositor places it.
+        QCOMPARE(help->windowHandle()->transientParent(), window.windowHandle());
 
         const QRect shown = help->frameGeometry();
         QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("help at %1,%2 %3x%4")
