@@ -1,5 +1,5 @@
 // The field's core: its text as code page 1251 bytes, caret positions,
-// attributes and notifications. Paste, input methods, keys, the window's
+// attributes and notifications. Paste, input methods, keys, the form's
 // shortcuts, the layout hold and Walk each have a file of their own.
 #include "platform/controls/RichEdit.h"
 

@@ -4,11 +4,14 @@
 #include "platform/controls/RichEditWalk.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPointer>
 #include <QTextCharFormat>
 #include <QTextEdit>
 
 #include <utility>
 
+class QAction;
 class TLineLayout;
 
 // The rich-text field of the editor: one line of coloured, styled text that
@@ -172,6 +175,11 @@ public:
         EndWalk();
     }
 
+    // The window's commands whose shortcuts come before the field's own
+    // keys (Ctrl+Y is the yellow colour there, not redo). Any other action
+    // of the window leaves the field its keys.
+    void SetFormShortcuts(const QList<QAction *> &Actions);
+
 Q_SIGNALS:
     void OnChange();
     void OnSelectionChange();
@@ -199,6 +207,7 @@ private:
     // line break a plain '\n' (a new block).
     static QString Normalize(QStringView text);
     bool MoveByLine(QKeyEvent *event);
+    bool FormShortcut(const QKeySequence &pressed) const;
     // Room left for an insertion that replaces the current selection.
     int Room() const;
     void ResetFormats();
@@ -224,6 +233,7 @@ private:
     // The text does not change while Walk runs: its length is taken once.
     int FWalkLength = 0;
     TCaretFormat FWalkFormat;
+    QList<QPointer<QAction>> FFormShortcuts;
     // The last format read and what it means, for each kind of attributes.
     struct TDecoded
     {

@@ -1,21 +1,32 @@
-// The window's shortcuts that come before the field's own keys.
+// The form's shortcuts that come before the field's own keys.
 #include "platform/controls/RichEdit.h"
 
 #include <QAction>
 #include <QKeyEvent>
 
+void TRichEdit::SetFormShortcuts(const QList<QAction *> &Actions)
+{
+    FFormShortcuts.clear();
+    for (QAction *a : Actions)
+        FFormShortcuts.append(a);
+}
+
+bool TRichEdit::FormShortcut(const QKeySequence &pressed) const
+{
+    for (const QPointer<QAction> &a : FFormShortcuts)
+        if (a && a->isEnabled() && a->shortcuts().contains(pressed))
+            return true;
+    return false;
+}
+
 bool TRichEdit::event(QEvent *event)
 {
-    // The window's menu shortcuts come before the field's own keys, so that
-    // Ctrl+Y, which the field would take for redo, reaches its command.
-    if (event->type() == QEvent::ShortcutOverride) {
-        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
-        const auto actions = window()->findChildren<QAction *>();
-        for (const QAction *a : actions)
-            if (a->isEnabled() && a->shortcuts().contains(pressed)) {
-                event->ignore();
-                return true;
-            }
+    // Ignoring the override hands the key to the window's shortcut; accepting
+    // it, as QTextEdit does for its own keys, keeps the key in the field.
+    if (event->type() == QEvent::ShortcutOverride
+        && FormShortcut(QKeySequence(static_cast<QKeyEvent *>(event)->keyCombination()))) {
+        event->ignore();
+        return true;
     }
     return QTextEdit::event(event);
 }
