@@ -227,13 +227,10 @@ QByteArray BoardString(const QString &file)
 
 int Encode(const QString &file, bool raw)
 {
-    try {
+    return RunCommand([&] {
         const QByteArray board = BoardString(file);
         Write(stdout, raw ? board : Hex(board) + '\n');
-        return 0;
-    } catch (const Exception &e) {
-        return Fail(e);
-    }
+    });
 }
 
 void SavePng(const QImage &frame, const QString &path)

@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,7 +32,9 @@ private:
         QByteArray Err;
     };
 
-    static Result Run(const QStringList &args, const QByteArray &input = QByteArray())
+    // OutputFile: where the standard output goes instead of to the test.
+    static Result Run(const QStringList &args, const QByteArray &input = QByteArray(),
+                      const QString &outputFile = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -42,6 +45,8 @@ private:
         // The system's reasons for a failed open in English, whatever the machine's language.
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         p.setProcessEnvironment(env);
+        if (!outputFile.isEmpty())
+            p.setStandardOutputFile(outputFile);
         p.start(QStringLiteral(LUMO_CLI), args);
         if (!input.isEmpty())
             p.write(input);
@@ -666,6 +671,39 @@ private Q_SLOTS:
         opened.Lines.LoadFromFile(doc);
         QCOMPARE(opened.Lines.Text(), text + "\r\n");
         QCOMPARE(Run({QStringLiteral("encode"), doc}).Out, shorter + '\n');
+    }
+
+    // A full device takes no output: every command that prints says so and fails.
+    void fullStandardOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("args"); // "%1" is a document
+        QTest::addColumn<QByteArray>("input");
+        const QString doc = QStringLiteral("%1");
+        QTest::newRow("encode") << QStringList{QStringLiteral("encode"), doc} << QByteArray();
+        QTest::newRow("encode --raw") << QStringList{QStringLiteral("encode"), doc, QStringLiteral("--raw")}
+                                      << QByteArray();
+        QTest::newRow("info") << QStringList{QStringLiteral("info"), doc} << QByteArray();
+        QTest::newRow("info --json") << QStringList{QStringLiteral("info"), doc, QStringLiteral("--json")}
+                                     << QByteArray();
+        QTest::newRow("render --text")
+            << QStringList{QStringLiteral("render"), doc, QStringLiteral("--text"), QStringLiteral("--steps"),
+                           QStringLiteral("2")}
+            << QByteArray();
+        QTest::newRow("decode") << QStringList{QStringLiteral("decode"), QStringLiteral("-")}
+                                << QByteArray("\x10\x01" "AB");
+    }
+
+    void fullStandardOutputFails()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+            QSKIP("no /dev/full here");
+        const QString doc = Document(QStringLiteral("AB/0000ff/0"));
+        args.replaceInStrings(QStringLiteral("%1"), doc);
+        const Result r = Run(args, input, QStringLiteral("/dev/full"));
+        QCOMPARE(r.Err, QByteArray("Cannot write the standard output.\n"));
+        QCOMPARE(r.Exit, 1);
     }
 
     // Bytes no encoder writes: each named with its offset, exit 1, nothing written.
