@@ -3,6 +3,7 @@
 #include "editor/Encoder.h"
 #include "platform/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
+#include "tests/platform/FieldDump.h"
 
 #include <gif_lib.h>
 
@@ -60,23 +61,12 @@ private:
         return r;
     }
 
-    // Types "text/colour/style" runs into the field.
-    static void Type(TRichEdit &edit, const QString &runs)
-    {
-        for (const QString &run : runs.split(QStringLiteral(" | "))) {
-            const QStringList parts = run.split(u'/');
-            edit.SelAttributes.SetColor(TColor(parts[1].toUInt(nullptr, 16)));
-            edit.SelAttributes.SetStyle(TFontStyles::fromInt(parts[2].toInt()));
-            edit.SetSelText(CodePage1251::Encode(parts[0]));
-        }
-    }
-
     // Saves the runs as a document in the temporary folder.
     QString Document(const QString &runs, const QString &name = QStringLiteral("line.rtf")) const
     {
         const QString path = FTemp->filePath(name);
         TRichEdit edit;
-        Type(edit, runs);
+        TypeRuns(edit, runs);
         edit.Lines.SaveToFile(path);
         return path;
     }
@@ -135,7 +125,7 @@ private Q_SLOTS:
         const QString path = FTemp->filePath(QStringLiteral("line.rtf"));
         {
             TRichEdit edit;
-            Type(edit, runs);
+            TypeRuns(edit, runs);
             edit.Lines.SaveToFile(path);
         }
         // What the editor would show for the same file.

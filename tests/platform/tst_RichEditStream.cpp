@@ -23,23 +23,6 @@ QString DataFile(const QString &name)
     return QStringLiteral(LUMO_TEST_DATA "/") + name;
 }
 
-// Types the runs of a DumpRuns description into the field, as the attribute
-// commands and typing would.
-void TypeRuns(TRichEdit &edit, const QString &runs)
-{
-    for (const QString &run : runs.split(QStringLiteral(" | "))) {
-        if (run == QStringLiteral("/n/")) {
-            edit.SetSelText("\r\n");
-            continue;
-        }
-        const QStringList parts = run.split(u'/');
-        QVERIFY(parts.size() == 3);
-        edit.SelAttributes.SetColor(TColor(parts[1].toUInt(nullptr, 16)));
-        edit.SelAttributes.SetStyle(TFontStyles::fromInt(parts[2].toInt()));
-        edit.SetSelText(CodePage1251::Encode(parts[0]));
-    }
-}
-
 QString FamilyAt(TRichEdit &edit, int position)
 {
     QTextCursor c(edit.document());
