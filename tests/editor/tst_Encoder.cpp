@@ -2,6 +2,7 @@
 #include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
 #include "platform/controls/RichEdit.h"
+#include "tests/platform/Thrown.h"
 
 #include <QHash>
 #include <QSignalSpy>
@@ -153,12 +154,9 @@ void TestEncoder::conversionErrors()
     QFETCH(QString, message);
     TRichEdit edit;
     edit.SetSelText(text);
-    try {
-        const QByteArray out = AttrTxtToStr(edit);
-        QFAIL(qPrintable("no error, got " + Hex(out)));
-    } catch (const EConvertError &e) {
-        QCOMPARE(e.Message(), message);
-    }
+    QString thrown;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, KeepingMessage(thrown, [&] { AttrTxtToStr(edit); }));
+    QCOMPARE(thrown, message);
 }
 
 void TestEncoder::emptyFieldGivesLeadingSwitchOnly()
