@@ -8,16 +8,6 @@ void TCaretFormat::Reset()
     FBlock = QTextBlock();
 }
 
-const QTextCharFormat &TCaretFormat::At(const QTextCursor &Cursor)
-{
-    const int position = Cursor.position();
-    if (position != FPosition) {
-        FPosition = position;
-        Find(Cursor, position);
-    }
-    return FFormat;
-}
-
 void TCaretFormat::Take(const QTextCharFormat &Format, int Index)
 {
     FFormat = Format;

@@ -14,7 +14,15 @@ class TCaretFormat
 public:
     // Forgets what was found: the text may have changed since.
     void Reset();
-    const QTextCharFormat &At(const QTextCursor &Cursor);
+    const QTextCharFormat &At(const QTextCursor &Cursor)
+    {
+        const int position = Cursor.position();
+        if (position != FPosition) {
+            FPosition = position;
+            Find(Cursor, position);
+        }
+        return FFormat;
+    }
 
 private:
     void Find(const QTextCursor &Cursor, int Position);
