@@ -55,10 +55,7 @@ TBoardInfo BoardInfo(const QByteArray &Text, const QByteArray &Board, int Column
     info.Bytes = int(Board.size());
     info.PassMilliseconds = PassMilliseconds(Board, Columns, info.Cells);
 
-    QByteArray kept;
-    for (char c : Text)
-        if (static_cast<unsigned char>(c) >= 32)
-            kept += c;
+    const QByteArray kept = KeptText(Text);
     info.Characters = int(kept.size());
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const auto c = static_cast<unsigned char>(kept[i]);

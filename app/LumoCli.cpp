@@ -208,6 +208,21 @@ int Fail(const Exception &e)
     return 1;
 }
 
+// Runs a command: what it throws, or output that did not reach the standard
+// output, is reported and gives exit status 1.
+template <typename Work>
+int RunCommand(Work &&work)
+{
+    try {
+        work();
+        if (std::ferror(stdout))
+            throw EStreamError(QStringLiteral("Cannot write the standard output"));
+        return 0;
+    } catch (const Exception &e) {
+        return Fail(e);
+    }
+}
+
 QByteArray BoardString(const QString &file)
 {
     TRichEdit edit;
@@ -217,13 +232,10 @@ QByteArray BoardString(const QString &file)
 
 int Encode(const QString &file, bool raw)
 {
-    try {
+    return RunCommand([&] {
         const QByteArray board = BoardString(file);
         Write(stdout, raw ? board : Hex(board) + '\n');
-        return 0;
-    } catch (const Exception &e) {
-        return Fail(e);
-    }
+    });
 }
 
 void SavePng(const QImage &frame, const QString &path)
@@ -259,7 +271,7 @@ QList<QRgb> DotColours()
 
 int Render(const RenderOptions &options)
 {
-    try {
+    return RunCommand([&] {
         const QByteArray text = BoardString(options.File);
 
         QString pngDir;
@@ -306,12 +318,7 @@ int Render(const RenderOptions &options)
         }
         if (gif)
             gif->Finish();
-        if (options.Target == RenderOptions::Output::Text && std::ferror(stdout))
-            throw EStreamError(QStringLiteral("Cannot write the standard output"));
-        return 0;
-    } catch (const Exception &e) {
-        return Fail(e);
-    }
+    });
 }
 
 QByteArray ReadInput(const QString &file)
@@ -365,7 +372,7 @@ QByteArray FromHex(const QByteArray &text, const QString &file)
 
 int Decode(const TCliArguments &args)
 {
-    try {
+    return RunCommand([&] {
         const QString name = args.File == QStringLiteral("-") ? QStringLiteral("(standard input)") : args.File;
         QByteArray board = ReadInput(args.File);
         if (args.Has(QStringLiteral("--hex")))
@@ -383,18 +390,13 @@ int Decode(const TCliArguments &args)
             edit.Lines.SaveToFile(args.Values.value(QStringLiteral("-o")));
         } else {
             Write(stdout, RtfWriter::Write(*edit.document()));
-            if (std::ferror(stdout))
-                throw EStreamError(QStringLiteral("Cannot write the standard output"));
         }
-        return 0;
-    } catch (const Exception &e) {
-        return Fail(e);
-    }
+    });
 }
 
 int Info(const TCliArguments &args)
 {
-    try {
+    return RunCommand([&] {
         TRichEdit edit;
         LoadDocument(edit, args.File);
         const QByteArray text = edit.Lines.Text();
@@ -433,12 +435,7 @@ int Info(const TCliArguments &args)
             out = lines.toLocal8Bit();
         }
         Write(stdout, out);
-        if (std::ferror(stdout))
-            throw EStreamError(QStringLiteral("Cannot write the standard output"));
-        return 0;
-    } catch (const Exception &e) {
-        return Fail(e);
-    }
+    });
 }
 
 int UsageFailure(const QString &message)

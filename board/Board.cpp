@@ -465,22 +465,34 @@ void TBoard::ShowText(const QByteArray &S)
 {
     FText.clear();
     FAttr.clear();
+    // A malformed string is shown, not refused: a switch takes any byte
+    // below 32 after it as its code, a pause makes its blank cells whatever
+    // its seconds byte, and a stray byte adds no cell.
     std::uint8_t a = 0;
-    for (qsizetype i = 0; i < S.size(); ++i) {
-        const std::uint8_t c = std::uint8_t(S[i]);
-        const int p = i > 0 ? std::uint8_t(S[i - 1]) : -1;
-        if (c >= 32) {
-            FText.append(char(c));
+    const auto blank = [this](int Attr) {
+        FText.append(' ');
+        FAttr.append(char(Attr));
+    };
+    BoardFormat::ReadItems(S, [&](const BoardFormat::TItem &item) {
+        switch (item.Kind) {
+        case BoardFormat::TItem::Character:
+            FText.append(char(item.Value));
             FAttr.append(char(a));
-        } else {
-            if (c == PauseAttr || p == PauseAttr) {
-                FText.append(' ');
-                FAttr.append(char(c));
-            }
-            if (p == BoardFormat::AttrSwitch)
-                a = c;
+            break;
+        case BoardFormat::TItem::Switch:
+            if (item.Value >= 0)
+                a = std::uint8_t(item.Value);
+            break;
+        case BoardFormat::TItem::Pause:
+            blank(PauseAttr);
+            // A pause code in its place makes its own cell.
+            if (item.Value >= 0 && item.Value != PauseAttr)
+                blank(item.Value);
+            break;
+        case BoardFormat::TItem::Stray:
+            break;
         }
-    }
+    });
 
     FColPhase = 1;
     FNextChar = 1;

@@ -30,25 +30,15 @@ extern QImage YellowDot;
 // on a high-density screen instead of being a blown-up small one.
 void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio = 1);
 
-// The on-screen LED board: FColumns x FRows round dots of FDotSize pixels,
-// composed off-screen in FImage and shown in one copy per Paint.
+// The LED board: FColumns x FRows round dots of FDotSize pixels, drawn into
+// the QImage FImage and shown by Paint. ShowText loads a board string
+// (BoardFormat.h); the step timer then moves it one dot column to the left 40
+// times a second, and a 500 ms blink timer drives flashing and scrolling.
 //
-// Once shown, the board shows FImage through a surface of its own laid over
-// it, so that the 40 steps a second each cost one copy of the picture to the
-// screen and no widget repaint; what the board's own paintEvent draws is the
-// same picture (the system's repaints, grab()).
-//
-// FImage and the dot pictures have FPixelRatio device pixels for each pixel
-// of the board: the ratio of the screen the board is shown on, rounded to a
-// whole number, and 1 for a board never shown (so the frames that the
-// command line renders never depend on a screen).
-//
-// ShowText loads a board string (code page 866 characters, attribute
-// switches 0x10 a, pauses 0x11 s) and the step timer then scrolls it one dot
-// column to the left 40 times a second; a 500 ms blink clock drives flashing
-// and the vertical scroll effects, and a pause cell holds the text for its
-// seconds. Everything runs on the user-interface thread.
-//
+// Once shown, the board shows FImage through a window of its own laid over it
+// (TImageSurface), so that a step costs no widget repaint. FImage has
+// FPixelRatio device pixels per pixel: the screen's ratio, rounded, or 1 for a
+// board never shown, so that frames made without a screen do not depend on one.
 // A screen reader finds the board as "Табло" and reads what it is doing
 // (BoardAccessible.h).
 class TBoard : public QWidget

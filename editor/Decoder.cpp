@@ -71,37 +71,41 @@ TDecodedBoardString DecodeBoardString(QByteArrayView Board)
     };
     const auto fault = [&](qsizetype offset, const QString &what) { out.Faults.push_back({offset, what}); };
 
-    for (qsizetype i = 0; i < Board.size(); ++i) {
-        const auto b = static_cast<unsigned char>(Board[i]);
-        const bool hasNext = i + 1 < Board.size();
-        const auto next = hasNext ? static_cast<unsigned char>(Board[i + 1]) : 0;
-        if (b == static_cast<unsigned char>(AttrSwitch)) {
-            // A value of 0x10 or more would itself be a character or a code.
-            if (!hasNext || next >= 0x10) {
-                fault(i, QStringLiteral("attribute code 0x10 without its value"));
-            } else if (!BoardFormat::IsAttrCode(next)) {
-                fault(i + 1, QStringLiteral("unknown attribute value %1 (the values are 1-3, 5-7, 9-11, 13-15)")
-                                 .arg(Hex(next)));
-                ++i;
-            } else {
-                code = next;
-                ++i;
-            }
-        } else if (b == static_cast<unsigned char>(PauseCode)) {
-            if (!hasNext || next > 9) {
-                fault(i, QStringLiteral("pause code 0x11 without its seconds (0 to 9)"));
-            } else {
-                append(QByteArray(1, char(PauseMarker)) + char('0' + next));
-                ++i;
-            }
-        } else if (b < BoardFormat::FirstChar) {
-            fault(i, QStringLiteral("byte %1 is no character, attribute code or pause code").arg(Hex(b)));
-        } else if (const int win = DosToWinChar(b); win < 0) {
-            fault(i, QStringLiteral("byte %1 is no character that the encoder writes").arg(Hex(b)));
-        } else {
-            append(QByteArray(1, char(win)));
+    BoardFormat::ReadItems(Board, [&](const BoardFormat::TItem &item) {
+        using BoardFormat::TItem;
+        switch (item.Fault) {
+        case TItem::NoAttrCode:
+            return fault(item.Offset, QStringLiteral("attribute code 0x10 without its value"));
+        case TItem::UnknownAttrCode:
+            return fault(item.Offset + 1,
+                         QStringLiteral("unknown attribute value %1 (the values are 1-3, 5-7, 9-11, 13-15)")
+                             .arg(Hex(static_cast<unsigned char>(item.Value))));
+        case TItem::NoSeconds:
+            return fault(item.Offset, QStringLiteral("pause code 0x11 without its seconds (0 to 9)"));
+        case TItem::NoCharacter:
+            return fault(item.Offset, QStringLiteral("byte %1 is no character, attribute code or pause code")
+                                          .arg(Hex(static_cast<unsigned char>(item.Value))));
+        case TItem::Whole:
+            break;
         }
-    }
+        switch (item.Kind) {
+        case TItem::Switch:
+            code = item.Value;
+            break;
+        case TItem::Pause:
+            append(QByteArray(1, char(PauseMarker)) + char('0' + item.Value));
+            break;
+        case TItem::Character:
+            if (const int win = DosToWinChar(static_cast<unsigned char>(item.Value)); win < 0)
+                fault(item.Offset, QStringLiteral("byte %1 is no character that the encoder writes")
+                                       .arg(Hex(static_cast<unsigned char>(item.Value))));
+            else
+                append(QByteArray(1, char(win)));
+            break;
+        case TItem::Stray:
+            break;
+        }
+    });
     return out;
 }
 

@@ -38,27 +38,31 @@ int AttrCode(TFontStyles style, TColor color)
     return BoardFormat::AttrCode(BoardFormat::TMode(base), BoardFormat::TColorIndex(index));
 }
 
-QByteArray AttrTxtToStr(TRichEdit &Edit)
+QByteArray KeptText(QByteArrayView Text, std::vector<int> *CaretAfter)
 {
-    const QByteArray text = Edit.Lines.Text();
-
-    // The kept characters, and for each the caret position right after it in
-    // the field, where a line break (CR LF in the text) is one position.
     QByteArray kept;
-    std::vector<int> caretAfter;
-    kept.reserve(text.size());
-    caretAfter.reserve(text.size());
+    kept.reserve(Text.size());
+    if (CaretAfter)
+        CaretAfter->reserve(size_t(Text.size()));
     int position = 0;
-    for (qsizetype j = 0; j < text.size(); ++j) {
-        const auto b = static_cast<unsigned char>(text[j]);
-        if (b == '\r' && j + 1 < text.size() && text[j + 1] == '\n')
+    for (qsizetype j = 0; j < Text.size(); ++j) {
+        const auto b = static_cast<unsigned char>(Text[j]);
+        if (b == '\r' && j + 1 < Text.size() && Text[j + 1] == '\n')
             ++j;
         ++position;
-        if (b >= 32) {
+        if (b >= BoardFormat::FirstChar) {
             kept.append(char(b));
-            caretAfter.push_back(position);
+            if (CaretAfter)
+                CaretAfter->push_back(position);
         }
     }
+    return kept;
+}
+
+QByteArray AttrTxtToStr(TRichEdit &Edit)
+{
+    std::vector<int> caretAfter;
+    const QByteArray kept = KeptText(Edit.Lines.Text(), &caretAfter);
 
     const auto readAt = [&Edit](int caret, TFontStyles &style, TColor &color) {
         Edit.SetSelStart(caret);

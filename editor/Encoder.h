@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <vector>
+
 class TRichEdit;
 
 using BoardFormat::AttrSwitch;
@@ -20,6 +22,11 @@ int ColorIndex(TColor color);
 int ModeBase(TFontStyles style);
 // Attribute code 1..15 of a colour and style set, 0 when they form no board attribute.
 int AttrCode(TFontStyles style, TColor color);
+
+// The characters of Lines.Text that the encoder reads: every byte of 32 or
+// above, in order. CaretAfter, when given, gets the caret position right
+// after each in the field, where a line break (CR LF) is one position.
+QByteArray KeptText(QByteArrayView Text, std::vector<int> *CaretAfter = nullptr);
 
 // The board string of the whole text of the field, its characters still in
 // code page 1251. Reads each character's attributes by putting the caret right

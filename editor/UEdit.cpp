@@ -104,6 +104,8 @@ void TEditForm::WireHandlers()
     ConnectHandler(ClearBtn, &TSpeedButton::OnClick, this, &TEditForm::ClearBtnClick);
     ConnectHandler(UpDownSize, &TUpDown::OnClick, this, &TEditForm::UpDownSizeClick);
 
+    Edit->SetFormShortcuts({MRed->Action(), MLime->Action(), MYellow->Action(), MScrollUp->Action(),
+                            MScrollDown->Action(), MFlash->Action(), MPause->Action()});
     ConnectHandler(Edit, &TRichEdit::OnChange, this, &TEditForm::EditChange);
     ConnectHandler(Edit, &TRichEdit::OnSelectionChange, this, &TEditForm::EditSelectionChange);
 

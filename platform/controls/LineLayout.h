@@ -8,10 +8,10 @@ class QTextLayout;
 // The layout of the rich-text field: every line of the document on one row,
 // never wrapped, the rows one under the other.
 //
-// Qt's own document layout keeps a line of text as one laid-out line, so that
-// every paint, every caret move and every measure of the caret walks all of
-// its pieces: on a line of a million characters each of those takes most of
-// a second. Here a line is laid out in short slices placed side by side, on a
+// Qt's own document layout keeps a block as one QTextLine, so that every
+// paint, every caret move and every measure of the caret goes over all of
+// it: on a block of a million characters each of those takes most of a
+// second. Here a line is laid out in short slices placed side by side, on a
 // common baseline, so that it looks the same; a paint draws the slices in
 // view, and a caret move measures one slice.
 class TLineLayout : public QAbstractTextDocumentLayout

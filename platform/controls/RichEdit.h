@@ -1,14 +1,17 @@
 #pragma once
 
 #include "platform/Types.h"
+#include "platform/controls/RichEditWalk.h"
 
 #include <QByteArray>
-#include <QTextBlock>
+#include <QList>
+#include <QPointer>
 #include <QTextCharFormat>
 #include <QTextEdit>
 
 #include <utility>
 
+class QAction;
 class TLineLayout;
 
 // The rich-text field of the editor: one line of coloured, styled text that
@@ -154,11 +157,11 @@ public:
         ReleaseLayout();
     }
 
-    // Runs work that moves the caret many times, as a walk reading every
-    // character's attributes does. Each move is reported as usual, but the
-    // widget's own caret follows only once, at the end (or at the first write
-    // that work makes): placing it costs time in proportion to the length of
-    // its line, which would make a walk over a long text quadratic.
+    // Runs work that moves the caret many times, such as reading every
+    // character's attributes. Each move is reported as usual, but the
+    // widget's text cursor is set only once, at the end (or at the first
+    // write that work makes): setting it costs time in proportion to the
+    // length of its block, which would make reading a long text quadratic.
     template <typename Work>
     void Walk(Work &&work)
     {
@@ -171,6 +174,11 @@ public:
         }
         EndWalk();
     }
+
+    // The window's commands whose shortcuts come before the field's own
+    // keys (Ctrl+Y is the yellow colour there, not redo). Any other action
+    // of the window leaves the field its keys.
+    void SetFormShortcuts(const QList<QAction *> &Actions);
 
 Q_SIGNALS:
     void OnChange();
@@ -185,17 +193,21 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // The caret and selection as the program sees them: the walk's during a walk.
+    // The caret and selection as the program sees them: Walk's own cursor
+    // while Walk runs.
     QTextCursor Cursor() const;
     void BeginWalk();
-    // The format at the walk's caret, kept while the caret stays in one
-    // piece of the text; null when no walk runs or the walk selects.
-    const QTextCharFormat *WalkFormat();
-    void FindWalkFormat(int position);
     void EndWalk();
-    // Hands the walk's caret to the widget before anything else touches it.
+    // Hands Walk's cursor to the widget before anything else touches it.
     void LeaveWalk();
+    // The character format at Walk's cursor; null when no Walk runs or its
+    // cursor selects.
+    const QTextCharFormat *WalkFormat();
+    // Text as the field holds it: code page 1251 characters, every kind of
+    // line break a plain '\n' (a new block).
+    static QString Normalize(QStringView text);
     bool MoveByLine(QKeyEvent *event);
+    bool FormShortcut(const QKeySequence &pressed) const;
     // Room left for an insertion that replaces the current selection.
     int Room() const;
     void ResetFormats();
@@ -204,7 +216,7 @@ private:
     void Flush();
     void HoldLayout();
     void ReleaseLayout();
-    // Lays the text out while the field is seen and no rebuild runs; else
+    // Lays the text out while the field is seen and no Rebuild runs; else
     // keeps it unlaid.
     void UpdateLayout();
 
@@ -218,16 +230,10 @@ private:
     bool FWalking = false;
     bool FWalkClosing = false;
     QTextCursor FWalk;
-    // The format at the walk's caret, and where that was (-1: none yet).
-    QTextCharFormat FWalkFormat;
-    int FWalkFormatAt = -1;
-    // The document's index of FWalkFormat (-1: not from a piece).
-    int FWalkFormatIndex = -1;
+    // The text does not change while Walk runs: its length is taken once.
     int FWalkLength = 0;
-    // Where the walk last found a character's format: its line and piece.
-    QTextBlock FWalkBlock;
-    QTextBlock::iterator FWalkPiece;
-    int FWalkPieceStart = 0;
+    TCaretFormat FWalkFormat;
+    QList<QPointer<QAction>> FFormShortcuts;
     // The last format read and what it means, for each kind of attributes.
     struct TDecoded
     {

@@ -3,10 +3,12 @@
 #include "editor/Encoder.h"
 #include "platform/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
+#include "tests/platform/FieldDump.h"
 
 #include <gif_lib.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,9 +34,10 @@ private:
     };
 
     // Runs the tool with no display; platform, when given, is the
-    // QT_QPA_PLATFORM it inherits. Exit stays -1 when it crashed or hung.
+    // QT_QPA_PLATFORM it inherits, and outputFile where its standard output
+    // goes instead of to the test. Exit stays -1 when it crashed or hung.
     static Result Run(const QStringList &args, const QByteArray &input = QByteArray(),
-                      const QString &platform = QString())
+                      const QString &platform = QString(), const QString &outputFile = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,6 +50,8 @@ private:
         // The system's reasons for a failed open in English, whatever the machine's language.
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         p.setProcessEnvironment(env);
+        if (!outputFile.isEmpty())
+            p.setStandardOutputFile(outputFile);
         p.start(QStringLiteral(LUMO_CLI), args);
         if (!input.isEmpty())
             p.write(input);
@@ -61,23 +66,12 @@ private:
         return r;
     }
 
-    // Types "text/colour/style" runs into the field.
-    static void Type(TRichEdit &edit, const QString &runs)
-    {
-        for (const QString &run : runs.split(QStringLiteral(" | "))) {
-            const QStringList parts = run.split(u'/');
-            edit.SelAttributes.SetColor(TColor(parts[1].toUInt(nullptr, 16)));
-            edit.SelAttributes.SetStyle(TFontStyles::fromInt(parts[2].toInt()));
-            edit.SetSelText(CodePage1251::Encode(parts[0]));
-        }
-    }
-
     // Saves the runs as a document in the temporary folder.
     QString Document(const QString &runs, const QString &name = QStringLiteral("line.rtf")) const
     {
         const QString path = FTemp->filePath(name);
         TRichEdit edit;
-        Type(edit, runs);
+        TypeRuns(edit, runs);
         edit.Lines.SaveToFile(path);
         return path;
     }
@@ -136,7 +130,7 @@ private Q_SLOTS:
         const QString path = FTemp->filePath(QStringLiteral("line.rtf"));
         {
             TRichEdit edit;
-            Type(edit, runs);
+            TypeRuns(edit, runs);
             edit.Lines.SaveToFile(path);
         }
         // What the editor would show for the same file.
@@ -717,6 +711,39 @@ private Q_SLOTS:
         opened.Lines.LoadFromFile(doc);
         QCOMPARE(opened.Lines.Text(), text + "\r\n");
         QCOMPARE(Run({QStringLiteral("encode"), doc}).Out, shorter + '\n');
+    }
+
+    // A full device takes no output: every command that prints says so and fails.
+    void fullStandardOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("args"); // "%1" is a document
+        QTest::addColumn<QByteArray>("input");
+        const QString doc = QStringLiteral("%1");
+        QTest::newRow("encode") << QStringList{QStringLiteral("encode"), doc} << QByteArray();
+        QTest::newRow("encode --raw") << QStringList{QStringLiteral("encode"), doc, QStringLiteral("--raw")}
+                                      << QByteArray();
+        QTest::newRow("info") << QStringList{QStringLiteral("info"), doc} << QByteArray();
+        QTest::newRow("info --json") << QStringList{QStringLiteral("info"), doc, QStringLiteral("--json")}
+                                     << QByteArray();
+        QTest::newRow("render --text")
+            << QStringList{QStringLiteral("render"), doc, QStringLiteral("--text"), QStringLiteral("--steps"),
+                           QStringLiteral("2")}
+            << QByteArray();
+        QTest::newRow("decode") << QStringList{QStringLiteral("decode"), QStringLiteral("-")}
+                                << QByteArray("\x10\x01" "AB");
+    }
+
+    void fullStandardOutputFails()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+            QSKIP("no /dev/full here");
+        const QString doc = Document(QStringLiteral("AB/0000ff/0"));
+        args.replaceInStrings(QStringLiteral("%1"), doc);
+        const Result r = Run(args, input, QString(), QStringLiteral("/dev/full"));
+        QCOMPARE(r.Err, QByteArray("Cannot write the standard output.\n"));
+        QCOMPARE(r.Exit, 1);
     }
 
     // Bytes no encoder writes: each named with its offset, exit 1, nothing written.

@@ -102,6 +102,15 @@ void TestBoardAnimation::cells_data()
         << Bytes({16, 3, 'A', 16, 5}) << QByteArray("A") << Bytes({3});
     QTest::newRow("cyrillic and symbols are cells")
         << Bytes({16, 9, 0x80, 0xEF, 0xB8, 0xFF}) << Bytes({0x80, 0xEF, 0xB8, 0xFF}) << Bytes({9, 9, 9, 9});
+    // Malformed strings are shown, not refused.
+    QTest::newRow("a switch takes any byte below 32 as its code")
+        << Bytes({16, 20, 'A', 16, 17, 5, 'B'}) << QByteArray("A  B") << Bytes({20, 17, 5, 17});
+    QTest::newRow("pause codes in a row make one cell each")
+        << Bytes({17, 17, 5}) << QByteArray("   ") << Bytes({17, 17, 5});
+    QTest::newRow("a pause without seconds is one blank cell")
+        << Bytes({16, 2, 17, 'A', 17}) << QByteArray(" A ") << Bytes({17, 2, 17});
+    QTest::newRow("the byte after a pause code is a cell, even a switch")
+        << Bytes({17, 16, 3, 'A', 17, 12}) << QByteArray("  A  ") << Bytes({17, 16, 3, 17, 12});
 }
 
 void TestBoardAnimation::cells()

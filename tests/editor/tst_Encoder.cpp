@@ -2,13 +2,17 @@
 #include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
 #include "platform/controls/RichEdit.h"
+#include "tests/platform/Thrown.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
 #include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 
@@ -153,12 +157,9 @@ void TestEncoder::conversionErrors()
     QFETCH(QString, message);
     TRichEdit edit;
     edit.SetSelText(text);
-    try {
-        const QByteArray out = AttrTxtToStr(edit);
-        QFAIL(qPrintable("no error, got " + Hex(out)));
-    } catch (const EConvertError &e) {
-        QCOMPARE(e.Message(), message);
-    }
+    QString thrown;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, KeepingMessage(thrown, [&] { AttrTxtToStr(edit); }));
+    QCOMPARE(thrown, message);
 }
 
 void TestEncoder::emptyFieldGivesLeadingSwitchOnly()
@@ -188,10 +189,13 @@ void TestEncoder::readsEveryCharacterThroughTheCaret()
     });
     const QByteArray out = AttrTxtToStr(edit);
     QCOMPARE(Hex(out), Hex("\x10\x01" "AB\x10\x02" "C"));
-    // The leading read moves the caret to 1 and the first character's own read
-    // finds it there already; each later read is one move, seen while it happens.
-    QCOMPARE(caretSeen, (QList<int>{1, 2, 3}));
-    QCOMPARE(colourSeen, (QList<TColor>{clRed, clRed, clLime}));
+    // The feedback sees the caret after every character in turn, with that
+    // character's colour at each stop, and ends on the last one.
+    const QList<TColor> colourBefore = {clRed, clRed, clRed, clLime}; // by caret position
+    QCOMPARE(QSet<int>(caretSeen.cbegin(), caretSeen.cend()), (QSet<int>{1, 2, 3}));
+    QVERIFY(std::is_sorted(caretSeen.cbegin(), caretSeen.cend()));
+    for (qsizetype i = 0; i < caretSeen.size(); ++i)
+        QCOMPARE(colourSeen[i], colourBefore[caretSeen[i]]);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(edit.SelStart(), 3);
     QCOMPARE(edit.SelLength(), 0);

@@ -58,6 +58,14 @@ private:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
     }
 
+    // The two keys that put the keyboard into the menu bar.
+    static void MenuKeys()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("lone Alt") << "Alt";
+        QTest::newRow("F10") << "F10";
+    }
+
 private Q_SLOTS:
     void initTestCase() { Application().SetTitle(QStringLiteral("Бегущая строка")); }
     void init() { FForm = std::make_unique<TEditForm>(); }
@@ -70,12 +78,7 @@ private Q_SLOTS:
         QCOMPARE(Menu()->objectName(), QStringLiteral("Menu"));
     }
 
-    void MenuKeyHighlightsTheFirstTitle_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::newRow("lone Alt") << "Alt";
-        QTest::newRow("F10") << "F10";
-    }
+    void MenuKeyHighlightsTheFirstTitle_data() { MenuKeys(); }
 
     void MenuKeyHighlightsTheFirstTitle()
     {
@@ -107,12 +110,7 @@ private Q_SLOTS:
         QCOMPARE(f.Edit->SelLength(), 2);
     }
 
-    void MenuKeyTwiceLeavesTheMenuBar_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::newRow("lone Alt") << "Alt";
-        QTest::newRow("F10") << "F10";
-    }
+    void MenuKeyTwiceLeavesTheMenuBar_data() { MenuKeys(); }
 
     void MenuKeyTwiceLeavesTheMenuBar()
     {

@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/codepages/CodePage1251.h"
 #include "tests/platform/FakeDialogs.h"
+#include "tests/platform/FieldDump.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -45,45 +46,6 @@ void Select(TRichEdit *edit, int start, int length)
 void Click(QWidget *w)
 {
     QTest::mouseClick(w, Qt::LeftButton);
-}
-
-// The text as runs "text/colour/style" (colour $BBGGRR in hex or "auto",
-// style as the sum of bold 1, italic 2, underline 4, strikeout 8), read from
-// the document without moving the caret.
-QString Runs(const TRichEdit *edit)
-{
-    QString out;
-    QString run;
-    QString attrs;
-    const auto flush = [&] {
-        if (!run.isEmpty())
-            out += (out.isEmpty() ? QString() : QStringLiteral(" | ")) + run + u'/' + attrs;
-        run.clear();
-    };
-    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            int style = 0;
-            if (f.fontWeight() >= QFont::DemiBold)
-                style |= fsBold;
-            if (f.fontItalic())
-                style |= fsItalic;
-            if (f.fontUnderline())
-                style |= fsUnderline;
-            if (f.fontStrikeOut())
-                style |= fsStrikeOut;
-            const QString colour = f.foreground().style() == Qt::NoBrush
-                ? QStringLiteral("auto")
-                : QStringLiteral("%1").arg(quint32(QColorToColor(f.foreground().color())), 6, 16, QLatin1Char('0'));
-            const QString a = colour + u'/' + QString::number(style);
-            if (a != attrs)
-                flush();
-            attrs = a;
-            run += it.fragment().text();
-        }
-    }
-    flush();
-    return out;
 }
 
 bool HasDotsOf(const QImage &image, const QImage &dot)
@@ -184,15 +146,15 @@ private Q_SLOTS:
         Type(Edit(), QStringLiteral("ABC"));
         Select(Edit(), 1, 1);
         Edit()->SelAttributes.SetStyle(fsBold);
-        QCOMPARE(Runs(Edit()), QStringLiteral("A/0000ff/0 | B/0000ff/1 | C/0000ff/0"));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("A/0000ff/0 | B/0000ff/1 | C/0000ff/0"));
 
         Click(Button(button));
-        QCOMPARE(Runs(Edit()), QStringLiteral("A/0000ff/0 | B/0000ff/%1 | C/0000ff/0").arg(style));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("A/0000ff/0 | B/0000ff/%1 | C/0000ff/0").arg(style));
         VerifyMode(button);
         QCOMPARE(Edit()->SelLength(), 1);
 
         Click(Button(button));
-        QCOMPARE(Runs(Edit()), QStringLiteral("ABC/0000ff/0"));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("ABC/0000ff/0"));
         VerifyMode(QString());
     }
 
@@ -204,10 +166,10 @@ private Q_SLOTS:
         VerifyMode(QStringLiteral("ScrollUpBtn"));
         Click(F().ScrollDownBtn);
         VerifyMode(QStringLiteral("ScrollDownBtn"));
-        QCOMPARE(Runs(Edit()), QStringLiteral("A/0000ff/0 | B/0000ff/8 | C/0000ff/0"));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("A/0000ff/0 | B/0000ff/8 | C/0000ff/0"));
         Click(F().FlashBtn);
         VerifyMode(QStringLiteral("FlashBtn"));
-        QCOMPARE(Runs(Edit()), QStringLiteral("A/0000ff/0 | B/0000ff/4 | C/0000ff/0"));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("A/0000ff/0 | B/0000ff/4 | C/0000ff/0"));
     }
 
     void ModeShortcutTwice_data()
@@ -228,10 +190,10 @@ private Q_SLOTS:
         Type(Edit(), QStringLiteral("AB"));
         Select(Edit(), 0, 2);
         QTest::keyClick(Edit(), Qt::Key(key), Qt::ControlModifier);
-        QCOMPARE(Runs(Edit()), QStringLiteral("AB/0000ff/%1").arg(style));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("AB/0000ff/%1").arg(style));
         VerifyMode(button);
         QTest::keyClick(Edit(), Qt::Key(key), Qt::ControlModifier);
-        QCOMPARE(Runs(Edit()), QStringLiteral("AB/0000ff/0"));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("AB/0000ff/0"));
         VerifyMode(QString());
     }
 
@@ -245,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(F().RedBtn->Down());
         Click(F().RedBtn);
         QVERIFY(F().RedBtn->Down());
-        QCOMPARE(Runs(Edit()), QStringLiteral("AB/0000ff/0"));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("AB/0000ff/0"));
     }
 
     void ColourShortcutChecksItsItemAtTheNextMove_data()
@@ -270,7 +232,7 @@ private Q_SLOTS:
         VerifyColour(button, QStringLiteral("MRed"));
         Type(Edit(), QStringLiteral("B"));
         VerifyColour(button, item);
-        QCOMPARE(Runs(Edit()), QStringLiteral("A/0000ff/0 | B/%1/0").arg(colour));
+        QCOMPARE(DocumentRuns(*Edit()), QStringLiteral("A/0000ff/0 | B/%1/0").arg(colour));
     }
 
     void PauseCommand_data()

@@ -1,6 +1,7 @@
 #include "platform/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void foreignCharactersBecomeQuestionMarks();
     void richPasteKeepsColourAndStylesAndFlattensLines();
     void clearRestoresDefaultAttributes();
+    void onlyTheFormsShortcutsComeBeforeTheFieldsKeys();
 
 private:
     TRichEdit *FEdit = nullptr;
@@ -564,6 +566,45 @@ void TestRichEdit::clearRestoresDefaultAttributes()
     FEdit->SetSelStart(1);
     QCOMPARE(FEdit->SelAttributes.Color(), clRed);
     QCOMPARE(FEdit->SelAttributes.Style(), TFontStyles());
+}
+
+// A command handed to the field takes its key (Ctrl+Y: yellow, not redo)
+// while it is enabled; any other action of the window leaves the field its
+// keys, even one bound to the field's own Ctrl+C.
+void TestRichEdit::onlyTheFormsShortcutsComeBeforeTheFieldsKeys()
+{
+    QWidget form;
+    auto *edit = new TRichEdit(&form);
+    QAction yellow(QStringLiteral("yellow"), &form);
+    yellow.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QAction stray(QStringLiteral("stray"), &form);
+    stray.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    form.addActions({&yellow, &stray});
+    edit->SetFormShortcuts({&yellow});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    edit->setFocus();
+    QSignalSpy yellowed(&yellow, &QAction::triggered);
+    QSignalSpy strayed(&stray, &QAction::triggered);
+
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
+    QCOMPARE(strayed.count(), 0);
+
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->toPlainText(), QString());
+    QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(yellowed.count(), 1);
+    QCOMPARE(edit->toPlainText(), QString());
+
+    yellow.setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(yellowed.count(), 1);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("ab"));
 }
 
 QTEST_MAIN(TestRichEdit)

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/controls/RichEdit.h"
 #include "tests/platform/LockedFolder.h"
+#include "tests/platform/Thrown.h"
 
 #include <QDir>
 #include <QProcess>
@@ -21,23 +22,6 @@ namespace {
 QString DataFile(const QString &name)
 {
     return QStringLiteral(LUMO_TEST_DATA "/") + name;
-}
-
-// Types the runs of a DumpRuns description into the field, as the attribute
-// commands and typing would.
-void TypeRuns(TRichEdit &edit, const QString &runs)
-{
-    for (const QString &run : runs.split(QStringLiteral(" | "))) {
-        if (run == QStringLiteral("/n/")) {
-            edit.SetSelText("\r\n");
-            continue;
-        }
-        const QStringList parts = run.split(u'/');
-        QVERIFY(parts.size() == 3);
-        edit.SelAttributes.SetColor(TColor(parts[1].toUInt(nullptr, 16)));
-        edit.SelAttributes.SetStyle(TFontStyles::fromInt(parts[2].toInt()));
-        edit.SetSelText(CodePage1251::Encode(parts[0]));
-    }
 }
 
 QString FamilyAt(TRichEdit &edit, int position)
@@ -257,29 +241,30 @@ private Q_SLOTS:
     void loadFailsCleanly_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("opens"); // EStreamError, else EFOpenError
         QTest::addColumn<QString>("message");
         const QString missing = QDir::tempPath() + QStringLiteral("/no-such-dir-lumo/x.rtf");
-        QTest::newRow("missing file") << missing << QStringLiteral("Cannot open file ") + missing;
+        QTest::newRow("missing file") << missing << false << QStringLiteral("Cannot open file ") + missing;
         // Opens, then every read fails with an I/O error.
-        QTest::newRow("unreadable stream") << QStringLiteral("/proc/self/mem")
+        QTest::newRow("unreadable stream") << QStringLiteral("/proc/self/mem") << true
                                            << QStringLiteral("Failed to Load Stream");
     }
 
     void loadFailsCleanly()
     {
         QFETCH(QString, path);
+        QFETCH(bool, opens);
         QFETCH(QString, message);
         TRichEdit edit;
         TypeRuns(edit, QStringLiteral("keep/00ff00/4"));
         QSignalSpy changes(&edit, &TRichEdit::OnChange);
-        try {
-            edit.Lines.LoadFromFile(path);
-            QFAIL("no exception");
-        } catch (const EFOpenError &e) {
-            QCOMPARE(e.Message(), message);
-        } catch (const EStreamError &e) {
-            QCOMPARE(e.Message(), message);
-        }
+        QString thrown;
+        const auto load = [&] { edit.Lines.LoadFromFile(path); };
+        if (opens)
+            QVERIFY_THROWS_EXCEPTION(EStreamError, KeepingMessage(thrown, load));
+        else
+            QVERIFY_THROWS_EXCEPTION(EFOpenError, KeepingMessage(thrown, load));
+        QCOMPARE(thrown, message);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(DumpRuns(edit), QStringLiteral("keep/00ff00/4"));
     }
@@ -302,12 +287,9 @@ private Q_SLOTS:
         const QString path = file + QStringLiteral("/doc.rtf");
         TRichEdit edit;
         TypeRuns(edit, QStringLiteral("a/0000ff/0"));
-        try {
-            edit.Lines.SaveToFile(path);
-            QFAIL("no exception");
-        } catch (const EFCreateError &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path);
-        }
+        QString thrown;
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, KeepingMessage(thrown, [&] { edit.Lines.SaveToFile(path); }));
+        QCOMPARE(thrown, QStringLiteral("Cannot create file ") + path);
         QCOMPARE(ReadFile(file), QByteArray("x"));
     }
 
@@ -328,12 +310,9 @@ private Q_SLOTS:
 
         TRichEdit edit;
         TypeRuns(edit, QStringLiteral("new/0000ff/0"));
-        try {
-            edit.Lines.SaveToFile(path);
-            QFAIL("no exception");
-        } catch (const EFCreateError &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Cannot create file ") + path);
-        }
+        QString thrown;
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, KeepingMessage(thrown, [&] { edit.Lines.SaveToFile(path); }));
+        QCOMPARE(thrown, QStringLiteral("Cannot create file ") + path);
         QCOMPARE(ReadFile(path), QByteArray("old content"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
     }
@@ -357,12 +336,9 @@ private Q_SLOTS:
             std::signal(SIGXFSZ, oldHandler);
         });
 
-        try {
-            edit.Lines.SaveToFile(path);
-            QFAIL("no exception");
-        } catch (const EStreamError &e) {
-            QCOMPARE(e.Message(), QStringLiteral("Failed to Save Stream"));
-        }
+        QString thrown;
+        QVERIFY_THROWS_EXCEPTION(EStreamError, KeepingMessage(thrown, [&] { edit.Lines.SaveToFile(path); }));
+        QCOMPARE(thrown, QStringLiteral("Failed to Save Stream"));
         QCOMPARE(ReadFile(path), QByteArray("old content"));
         QCOMPARE(QDir(FDir().path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
     }
