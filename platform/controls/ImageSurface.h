@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QWindow>
 
+#include <memory>
+
 class QWidget;
+class TWaylandBuffers;
 
 // Shows a picture in a window of its own, painted straight into that
 // window's backing store. An animation step then costs one paint and one
@@ -50,6 +53,7 @@ protected:
 
 private:
     explicit TImageSurface(const QImage &Image);
+    ~TImageSurface() override;
     void FitToParent();
     void ShowRequested();
     void Draw();
@@ -63,6 +67,11 @@ private:
     bool FAll = false;
     int FDx = 0;
     QRegion FChanged;
-    // The backing store holds the picture as last shown.
+    // The picture as last shown is on the screen (FCurrent) and in the
+    // backing store (FStoreCurrent).
     bool FCurrent = false;
+    bool FStoreCurrent = false;
+    // In a Wayland compositor, buffers of our own (see WaylandBuffers.h).
+    std::unique_ptr<TWaylandBuffers> FBuffers;
+    bool FBuffersTried = false;
 };
