@@ -26,7 +26,8 @@ public:
     // Whether surfaces are worth their window here: with an X server, where
     // each widget repaint costs a trip through the whole repaint cycle, and
     // in a Wayland compositor, where the surface is a sub-surface and a step
-    // sends it the board's picture alone instead of the window's. The
+    // sends it the board's picture alone, in buffers of its own
+    // (WaylandBuffers.h), instead of the window's. The
     // environment variable LUMO_IMAGE_SURFACE set to 1 or 0 decides instead.
     static bool Wanted();
 
