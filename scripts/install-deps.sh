@@ -12,6 +12,9 @@ packages=(
   xvfb xauth xdotool
   # The board's tests and benchmarks in a Wayland compositor.
   weston qt6-wayland
+  # The board's own buffers there: Wayland's client library and Qt's native
+  # interface.
+  libwayland-dev qt6-base-private-dev
   libbenchmark-dev
   libgif-dev
   clang libclang-rt-dev

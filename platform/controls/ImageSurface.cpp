@@ -1,5 +1,9 @@
 #include "platform/controls/ImageSurface.h"
 
+#ifdef LUMO_WAYLAND_BUFFERS
+#include "platform/controls/WaylandBuffers.h"
+#endif
+
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QPainter>
@@ -53,6 +57,18 @@ TImageSurface::TImageSurface(const QImage &Image) : FImage(Image), FStore(this)
                 &TImageSurface::ShowRequested);
     }
 }
+
+TImageSurface::~TImageSurface() = default;
+
+#ifndef LUMO_WAYLAND_BUFFERS
+// Without Wayland's client library the backing store shows everything.
+class TWaylandBuffers
+{
+public:
+    static std::unique_ptr<TWaylandBuffers> Create(QWindow *) { return nullptr; }
+    bool Show(const QImage &, const QRegion &) { return false; }
+};
+#endif
 
 bool TImageSurface::Wanted()
 {
@@ -141,6 +157,25 @@ void TImageSurface::Draw()
         return;
     }
     const QRect whole(QPoint(), size());
+    // LUMO_WAYLAND_BUFFERS=0 leaves everything to the backing store.
+    if (!FBuffersTried) {
+        FBuffersTried = true;
+        bool set = false;
+        const int wanted = qEnvironmentVariableIntValue("LUMO_WAYLAND_BUFFERS", &set);
+        if (!set || wanted != 0)
+            FBuffers = TWaylandBuffers::Create(this);
+    }
+    if (FBuffers && !FImage.isNull()) {
+        // The buffers take all of the picture each time; only what the
+        // compositor redraws depends on the change.
+        const QRegion damage = all || !FCurrent || dx != 0 ? QRegion(whole) : changed & whole;
+        if (FBuffers->Show(FImage, damage)) {
+            FCurrent = true;
+            FStoreCurrent = false;
+            return;
+        }
+    }
+    all = all || !FStoreCurrent;
     if (FStore.size() != size()) {
         FStore.resize(size());
         all = true;
@@ -173,4 +208,5 @@ void TImageSurface::Draw()
     if (!flushed.isEmpty())
         FStore.flush(flushed);
     FCurrent = true;
+    FStoreCurrent = true;
 }

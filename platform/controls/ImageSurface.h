@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QWindow>
 
+#include <memory>
+
 class QWidget;
+class TWaylandBuffers;
 
 // Shows a picture in a window of its own, painted straight into that
 // window's backing store. An animation step then costs one paint and one
@@ -23,7 +26,8 @@ public:
     // Whether surfaces are worth their window here: with an X server, where
     // each widget repaint costs a trip through the whole repaint cycle, and
     // in a Wayland compositor, where the surface is a sub-surface and a step
-    // sends it the board's picture alone instead of the window's. The
+    // sends it the board's picture alone, in buffers of its own
+    // (WaylandBuffers.h), instead of the window's. The
     // environment variable LUMO_IMAGE_SURFACE set to 1 or 0 decides instead.
     static bool Wanted();
 
@@ -50,6 +54,7 @@ protected:
 
 private:
     explicit TImageSurface(const QImage &Image);
+    ~TImageSurface() override;
     void FitToParent();
     void ShowRequested();
     void Draw();
@@ -63,6 +68,11 @@ private:
     bool FAll = false;
     int FDx = 0;
     QRegion FChanged;
-    // The backing store holds the picture as last shown.
+    // The picture as last shown is on the screen (FCurrent) and in the
+    // backing store (FStoreCurrent).
     bool FCurrent = false;
+    bool FStoreCurrent = false;
+    // In a Wayland compositor, buffers of our own (see WaylandBuffers.h).
+    std::unique_ptr<TWaylandBuffers> FBuffers;
+    bool FBuffersTried = false;
 };
