@@ -24,6 +24,9 @@ set(CPACK_LUMO_RUNTIME_FILES
 # The package of the linked SVG library, which dpkg-shlibdeps names anyway
 # (with its version): on Debian 12 it also holds the plugins.
 set(CPACK_LUMO_LINKED_FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/libQt6Svg.so.6)
+# The board's Wayland buffers reach the display and the surfaces through
+# Qt's native interface, which Qt keeps only within one version of Qt.
+set(CPACK_LUMO_QT_CORE_FILE ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/libQt6Core.so.6)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageDepends.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of the text of an LED running-line board")

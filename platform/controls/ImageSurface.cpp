@@ -1,8 +1,6 @@
 #include "platform/controls/ImageSurface.h"
 
-#ifdef LUMO_WAYLAND_BUFFERS
 #include "platform/controls/WaylandBuffers.h"
-#endif
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
@@ -59,16 +57,6 @@ TImageSurface::TImageSurface(const QImage &Image) : FImage(Image), FStore(this)
 }
 
 TImageSurface::~TImageSurface() = default;
-
-#ifndef LUMO_WAYLAND_BUFFERS
-// Without Wayland's client library the backing store shows everything.
-class TWaylandBuffers
-{
-public:
-    static std::unique_ptr<TWaylandBuffers> Create(QWindow *) { return nullptr; }
-    bool Show(const QImage &, const QRegion &) { return false; }
-};
-#endif
 
 bool TImageSurface::Wanted()
 {

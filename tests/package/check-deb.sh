@@ -49,6 +49,10 @@ for file in '*/qt6/plugins/iconengines/libqsvgicon.so' '*/qt6/plugins/imageforma
     *) echo "FAIL: Depends lacks $owner, which holds $file"; exit 1 ;;
   esac
 done
+# The board's Wayland buffers use Qt's native interface, kept only within one
+# version of Qt.
+grep -Eq 'qt6-base-(private-)?abi \(= ' <<<"$depends_field" ||
+  { echo "FAIL: Depends names no version of Qt's private interface"; exit 1; }
 description=$(dpkg-deb -f "$deb" Description)
 grep -q 'бегущая строка' <<<"$description" || { echo "FAIL: no Russian description"; exit 1; }
 
