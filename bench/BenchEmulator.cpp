@@ -16,7 +16,7 @@ namespace {
 
 // chars characters in runs of ten, each run in another colour and mode,
 // with a pause marker now and then, so that the buttons change as the
-// encoder walks.
+// encoder moves the caret.
 QByteArray ColouredDocument(int chars)
 {
     QByteArray b = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Courier New;}}"

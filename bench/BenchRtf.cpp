@@ -108,7 +108,7 @@ void BM_EncodeChars(benchmark::State &state)
     state.counters["board_bytes"] = double(size);
     state.counters["text_chars"] = edit.TextLength();
 }
-// The walk over the text should grow in proportion to its length.
+// The encoding should cost in proportion to the text's length.
 BENCHMARK(BM_EncodeChars)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(10000)->Arg(100000)->Arg(1000000);
 
 } // namespace

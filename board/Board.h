@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardDots.h"
 #include "platform/Types.h"
 
 #include <QByteArray>
@@ -13,22 +14,6 @@ class QTimer;
 class TImageSurface;
 class TRxTimer;
 class TBoardSimulator;
-
-// The LED pictures, made for the dot size and pixel ratio that were set last
-// (5 x 5 pixels at ratio 1 until then): a black square holding a
-// black-rimmed disc in the LED colour. At pixel ratio n a picture has n x n
-// device pixels for each of its pixels, and says so in its devicePixelRatio.
-// Each board draws with its own copies, made for its own dot size, so boards
-// of different sizes do not spoil each other's.
-extern QImage OffDot;
-extern QImage RedDot;
-extern QImage GreenDot;
-extern QImage YellowDot;
-
-// Redraws Picture as one LED of Color, Size x Size pixels; at a Ratio above 1
-// the disc is drawn anew on Size * Ratio device pixels, so that it stays round
-// on a high-density screen instead of being a blown-up small one.
-void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio = 1);
 
 // The LED board: FColumns x FRows round dots of FDotSize pixels, drawn into
 // the QImage FImage and shown by Paint. ShowText loads a board string
@@ -112,18 +97,22 @@ protected:
 private:
     friend class TBoardSimulator;
 
+    // Takes the pixel ratio of the screen the board's window is on.
+    void FollowScreen();
+    // The cell at 1-based Position.
+    static std::uint8_t At(const QByteArray &S, int Position) { return std::uint8_t(S.at(Position - 1)); }
+    void Shift();
+
+    // Drawing, in BoardRender.cpp.
     void ResizeImage();
     void MakeDots();
     void TakeDots();
-    // Takes the pixel ratio of the screen the board's window is on.
-    void FollowScreen();
     void CopyDot(const QImage &Dot, int Column, int Row);
     void Render();
     // Which of the four pictures a dot shows.
     enum TDot : std::uint8_t { dtOff, dtRed, dtGreen, dtYellow };
     TDot DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const;
     const QImage &Picture(TDot Dot) const;
-    void Shift();
 
     std::uint16_t FColPhase = 0;
     std::uint16_t FNextChar = 0;

@@ -418,7 +418,7 @@ void TEditForm::EditSelectionChange(QObject *)
         SetMode(YellowBtn, MYellow, color == clYellow);
 
         // Only the character before the caret, not the whole text: this runs
-        // once per character while the encoder walks the text.
+        // once per character while the encoder moves the caret over the text.
         const int p = Edit->SelStart();
         SetMode(PauseBtn, MPause, p >= 1 && static_cast<unsigned char>(Edit->CharAt(p - 1)) == PauseMarker);
     }

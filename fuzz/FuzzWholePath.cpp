@@ -1,6 +1,6 @@
 // The whole way a file takes: bytes -> the field's loader (RTF or plain text)
-// -> the encoder's walk over the field -> code page 866 -> the board, run for
-// a few steps on a simulated clock. Beyond the sanitizers' checks it asserts
+// -> the encoder -> code page 866 -> the board, run for a few steps on a
+// simulated clock. Beyond the sanitizers' checks it asserts
 // the board string's grammar, which the board and the physical board rely on,
 // and that the board stays inside its text.
 #include "board/Board.h"

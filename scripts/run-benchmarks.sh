@@ -17,10 +17,9 @@ for b in "$build"/bin/bench_*; do
   "$b"
 done
 [ $found = 1 ] || { echo "no benchmarks built"; exit 0; }
-if [ -x "$build/bin/bench_board" ] && command -v xvfb-run >/dev/null; then
+if [ -x "$build/bin/bench_board" ] && command -v Xvfb >/dev/null; then
   echo "== bench_board in a real X server (Xvfb)"
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/bin/bench_board" -platform xcb --benchmark_filter='BM_Paint|BM_RealTimeRun'
+  bash "$here/with-xvfb.sh" "$build/bin/bench_board" -platform xcb --benchmark_filter='BM_Paint|BM_RealTimeRun'
 fi
 if [ -x "$build/bin/bench_window" ]; then
   if command -v Xvfb >/dev/null; then

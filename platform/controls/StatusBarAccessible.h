@@ -69,7 +69,7 @@ public:
 
     // The panel's text changed from Old. An active screen reader is told once
     // control is back in the event loop, of every panel whose text then
-    // differs: a command that moves the caret many times (the encoder walks
+    // differs: a command that moves the caret many times (the encoder, over
     // the whole text) makes one report, not one for each move.
     static void PanelChanged(TStatusBar *bar, int index, const QString &old);
 

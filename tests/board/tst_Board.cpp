@@ -42,6 +42,21 @@ QList<QByteArray> RedPicture(const QImage &picture)
     return lines;
 }
 
+// A 126 x 8 board of 3-pixel dots in a window of its own, shown.
+struct TScreenBoard
+{
+    QWidget window;
+    TBoard *board = new TBoard(&window);
+    TScreenBoard()
+    {
+        window.resize(600, 100);
+        board->SetColumns(126);
+        board->SetRows(8);
+        board->SetDotSize(3);
+        window.show();
+    }
+};
+
 } // namespace
 
 class TestBoard : public QObject
@@ -505,14 +520,9 @@ void TestBoard::screenShowsEveryStep()
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QSKIP("needs a display server");
-    QWidget window;
-    window.resize(600, 100);
-    auto *board = new TBoard(&window);
-    board->SetColumns(126);
-    board->SetRows(8);
-    board->SetDotSize(3);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TScreenBoard screen;
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    TBoard *board = screen.board;
     TBoardSimulator sim(*board);
     sim.ShowText(QByteArray("\x10\x01" "Lumo " "\x10\x06" "FLASH " "\x10\x0B" "UP " "\x10\x0F" "DOWN "
                             "\x10\x03" "YELLOW"));
@@ -531,14 +541,9 @@ void TestBoard::screenShowsTheRunningBoard()
     // board is held still, the screen shows its last picture.
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QSKIP("needs a display server");
-    QWidget window;
-    window.resize(600, 100);
-    auto *board = new TBoard(&window);
-    board->SetColumns(126);
-    board->SetRows(8);
-    board->SetDotSize(3);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TScreenBoard screen;
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+    TBoard *board = screen.board;
     // Five steps, however long they take on a busy machine.
     int steps = 0;
     QEventLoop loop;

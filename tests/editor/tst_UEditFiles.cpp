@@ -107,6 +107,20 @@ private:
         return nullptr;
     }
 
+    // Gives the form one of the commands that may lose changes: New, Open,
+    // Exit, or "close" (the window closed).
+    static void Issue(TEditForm &f, const QString &command)
+    {
+        if (command == QStringLiteral("New"))
+            QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+        else if (command == QStringLiteral("Open"))
+            QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        else if (command == QStringLiteral("Exit"))
+            f.MExit->Click();
+        else
+            f.close();
+    }
+
     void CheckBox(int index, const QString &text, QMessageBox::Icon icon)
     {
         QVERIFY(FDialogs->Boxes.size() > index);
@@ -202,14 +216,7 @@ private Q_SLOTS:
             FDialogs->FileNames.append(save == QStringLiteral("cancelled") ? QString() : saveTo);
         FDialogs->FileNames.append(other); // for Open's own dialog
 
-        if (command == QStringLiteral("New"))
-            QTest::mouseClick(f.NewBtn, Qt::LeftButton);
-        else if (command == QStringLiteral("Open"))
-            QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
-        else if (command == QStringLiteral("Exit"))
-            f.MExit->Click();
-        else
-            f.close();
+        Issue(f, command);
 
         if (changed)
             CheckBox(0, Question, QMessageBox::Question);
@@ -307,14 +314,7 @@ private Q_SLOTS:
         });
         poll.start();
 
-        if (command == QStringLiteral("New"))
-            QTest::mouseClick(f.NewBtn, Qt::LeftButton);
-        else if (command == QStringLiteral("Open"))
-            QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
-        else if (command == QStringLiteral("Exit"))
-            f.MExit->Click();
-        else
-            f.close();
+        Issue(f, command);
         poll.stop();
 
         QVERIFY(answered);
