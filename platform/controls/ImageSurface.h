@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -48,6 +49,17 @@ public:
     // shown instead.
     void ShowMoved(int Dx, const QRegion &Changed);
 
+    // The pictures that will follow the one shown, as far as the picture's
+    // owner can tell them now: the function renders up to Max of them into
+    // Bits, picture k (from 0) at Bits + k * height * Stride, in the
+    // picture's format, size and ratio, each one different from the one
+    // before it and the first different from the picture as it stands; it
+    // returns how many it rendered. A surface that can hand the display
+    // server several pictures at once asks for them, and still shows each
+    // picture only once it is the picture.
+    using TAhead = std::function<int(uchar *Bits, qsizetype Stride, int Max)>;
+    void SetAhead(TAhead Ahead) { FAhead = std::move(Ahead); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void exposeEvent(QExposeEvent *event) override;
@@ -74,5 +86,6 @@ private:
     bool FStoreCurrent = false;
     // In a Wayland compositor, buffers of our own (see WaylandBuffers.h).
     std::unique_ptr<TWaylandBuffers> FBuffers;
+    TAhead FAhead;
     bool FBuffersTried = false;
 };
