@@ -15,6 +15,9 @@ packages=(
   # The board's own buffers there: Wayland's client library and Qt's native
   # interface.
   libwayland-dev qt6-base-private-dev
+  # The part of a buffer shown there: the protocol's description, and
+  # the scanner that makes its client code.
+  wayland-protocols libwayland-bin
   libbenchmark-dev
   libgif-dev
   clang libclang-rt-dev

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
+#include <qpa/qplatformwindow.h>
 
 #include <cmath>
 #include <cstring>
@@ -154,14 +155,17 @@ void TImageSurface::Draw()
             FBuffers = TWaylandBuffers::Create(this);
     }
     if (FBuffers && !FImage.isNull()) {
+        WatchSurface();
         // The buffers take all of the picture each time; only what the
         // compositor redraws depends on the change.
         const QRegion damage = all || !FCurrent || dx != 0 ? QRegion(whole) : changed & whole;
-        if (FBuffers->Show(FImage, damage)) {
+        if (FBuffers->Show(FImage, damage, FAhead)) {
             FCurrent = true;
             FStoreCurrent = false;
             return;
         }
+        // The backing store's buffer comes next: the surface must show all of it.
+        FBuffers->Yield();
     }
     all = all || !FStoreCurrent;
     if (FStore.size() != size()) {
@@ -197,4 +201,37 @@ void TImageSurface::Draw()
         FStore.flush(flushed);
     FCurrent = true;
     FStoreCurrent = true;
+}
+
+void TImageSurface::WatchSurface()
+{
+    // Qt's Wayland window says when its surface goes (hidden, or the window
+    // destroyed); the platform window itself changes when the window is
+    // made again.
+    QObject *platform = dynamic_cast<QObject *>(handle());
+    if (platform == FWatched)
+        return;
+    FWatched = platform;
+    bool watched = false;
+    if (platform && platform->metaObject()->indexOfSignal("wlSurfaceDestroyed()") >= 0)
+        watched = bool(connect(platform, SIGNAL(wlSurfaceDestroyed()), this, SLOT(SurfaceDestroyed()),
+                               Qt::DirectConnection));
+    FBuffers->WatchSurface(watched);
+}
+
+void TImageSurface::SurfaceDestroyed()
+{
+    if (FBuffers)
+        FBuffers->SurfaceDestroyed();
+    FCurrent = false;
+}
+
+int TImageSurface::BuffersAttached() const
+{
+    return FBuffers ? FBuffers->Attached() : 0;
+}
+
+int TImageSurface::PicturesMoved() const
+{
+    return FBuffers ? FBuffers->Moved() : 0;
 }

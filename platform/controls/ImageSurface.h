@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWindow>
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -60,6 +62,12 @@ public:
     using TAhead = std::function<int(uchar *Bits, qsizetype Stride, int Max)>;
     void SetAhead(TAhead Ahead) { FAhead = std::move(Ahead); }
 
+    // Since the window was made, in a Wayland compositor with buffers of
+    // its own: the buffers handed over, and the pictures shown by moving
+    // to one that a buffer already held. Both 0 elsewhere.
+    int BuffersAttached() const;
+    int PicturesMoved() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void exposeEvent(QExposeEvent *event) override;
@@ -70,6 +78,13 @@ private:
     void FitToParent();
     void ShowRequested();
     void Draw();
+    // Has the buffers told each time the platform's surface goes.
+    void WatchSurface();
+
+private slots:
+    void SurfaceDestroyed();
+
+private:
 
     const QImage &FImage;
     QBackingStore FStore;
@@ -87,5 +102,7 @@ private:
     // In a Wayland compositor, buffers of our own (see WaylandBuffers.h).
     std::unique_ptr<TWaylandBuffers> FBuffers;
     TAhead FAhead;
+    // The platform window whose surface the buffers hear of.
+    QPointer<QObject> FWatched;
     bool FBuffersTried = false;
 };

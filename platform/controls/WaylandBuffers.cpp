@@ -2,11 +2,16 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QVersionNumber>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <wayland-client.h>
 
+#include "viewporter-client-protocol.h"
+
+#include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,6 +23,11 @@ constexpr int PixelBytes = 4;
 // Two are enough when the compositor lets go of a buffer as the next one
 // arrives; a third covers one that holds on until it has drawn.
 constexpr size_t MaxBuffers = 3;
+// A buffer of pictures holds at most this many, in at most this much
+// memory: enough for the steps between two changes that cannot be foretold
+// (a board's blink ticks come every 20 steps).
+constexpr int MaxPictures = 32;
+constexpr size_t MaxPictureBytes = size_t(8) << 20;
 
 struct TBuffer
 {
@@ -43,12 +53,50 @@ struct TWaylandBuffers::TState
     wl_shm *Shm = nullptr;
     std::vector<std::unique_ptr<TBuffer>> Buffers;
     wl_surface *LastSurface = nullptr;
+    // Showing part of a buffer; allowed only while someone tells us when the
+    // surface goes (a viewport used after that is a protocol error, which
+    // ends the program).
+    wp_viewporter *Viewporter = nullptr;
+    bool SurfaceWatched = false;
+    // Qt 6.5 and later give a window's surface a viewport of their own
+    // where the compositor scales by fractions, and a surface can have only one.
+    bool FractionalScale = false;
+    wp_viewport *Viewport = nullptr;
+    // The buffer last handed over, while it is what the surface shows, and
+    // its pictures: how many, and which one is shown.
+    TBuffer *Shown = nullptr;
+    int ShownPictures = 0;
+    int ShownPicture = 0;
+    int Attached = 0;
+    int Moved = 0;
 
     static void Global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
     {
         auto *state = static_cast<TState *>(data);
         if (!state->Shm && std::strcmp(interface, wl_shm_interface.name) == 0)
             state->Shm = static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        else if (!state->Viewporter && std::strcmp(interface, wp_viewporter_interface.name) == 0)
+            state->Viewporter = static_cast<wp_viewporter *>(
+                wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+        else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0)
+            state->FractionalScale = true;
+    }
+
+    bool ViewportsAllowed() const
+    {
+        if (!Viewporter || !SurfaceWatched)
+            return false;
+        return !FractionalScale || QLibraryInfo::version() < QVersionNumber(6, 5);
+    }
+
+    // Takes back the part shown; the surface shows its whole buffer again
+    // from its next commit.
+    void DropViewport()
+    {
+        if (Viewport)
+            wp_viewport_destroy(Viewport);
+        Viewport = nullptr;
+        Shown = nullptr;
     }
 
     ~TState()
@@ -57,8 +105,11 @@ struct TWaylandBuffers::TState
         // went with it.
         if (!QGuiApplication::instance())
             return;
+        DropViewport();
         for (const auto &b : Buffers)
             Drop(*b);
+        if (Viewporter)
+            wp_viewporter_destroy(Viewporter);
         if (Shm)
             wl_shm_destroy(Shm);
         if (Registry)
@@ -89,6 +140,8 @@ struct TWaylandBuffers::TState
                 return &b;
             // One of another size that is free is of no more use.
             if (!b.Busy) {
+                if (&b == Shown)
+                    Shown = nullptr;
                 Drop(b);
                 it = Buffers.erase(it);
             } else
@@ -162,7 +215,21 @@ std::unique_ptr<TWaylandBuffers> TWaylandBuffers::Create(QWindow *Window)
     return std::unique_ptr<TWaylandBuffers>(new TWaylandBuffers(std::move(state)));
 }
 
-bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage)
+namespace {
+
+// Whether the picture in Bits (rows of Image's width, one after another) is Image.
+bool SamePicture(const QImage &Image, const uchar *Bits)
+{
+    const size_t rowBytes = size_t(Image.width()) * PixelBytes;
+    for (int y = 0; y < Image.height(); ++y)
+        if (std::memcmp(Bits + size_t(y) * rowBytes, Image.constScanLine(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAhead &Ahead)
 {
     TState &s = *FState;
     if (Image.format() != QImage::Format_RGB32 || Image.devicePixelRatio() != 1
@@ -172,20 +239,59 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage)
         QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", s.Window));
     if (!surface)
         return false;
-    TBuffer *b = s.FreeBuffer(Image.size());
+    if (surface != s.LastSurface)
+        s.DropViewport();
+    const int width = Image.width();
+    const int height = Image.height();
+    const size_t rowBytes = size_t(width) * PixelBytes;
+    const size_t pictureBytes = rowBytes * size_t(height);
+    // A surface new to us shows whatever Qt last gave it, or nothing.
+    const QRegion damage = surface == s.LastSurface ? Damage : QRegion(Image.rect());
+
+    // The picture foretold next: the compositor only moves to it.
+    if (s.Viewport && s.Shown && s.ShownPicture + 1 < s.ShownPictures && s.Shown->Size.width() == width
+        && s.Shown->Size.height() >= height * s.ShownPictures
+        && SamePicture(Image, s.Shown->Data + pictureBytes * size_t(s.ShownPicture + 1))) {
+        ++s.ShownPicture;
+        wp_viewport_set_source(s.Viewport, wl_fixed_from_int(0), wl_fixed_from_int(s.ShownPicture * height),
+                               wl_fixed_from_int(width), wl_fixed_from_int(height));
+        for (const QRect &r : damage)
+            wl_surface_damage(surface, r.x(), r.y(), r.width(), r.height());
+        wl_surface_commit(surface);
+        wl_display_flush(s.Display);
+        ++s.Moved;
+        return true;
+    }
+
+    if (!s.Viewport && s.ViewportsAllowed())
+        s.Viewport = wp_viewporter_get_viewport(s.Viewporter, surface);
+    int room = 1;
+    if (s.Viewport)
+        room = int(std::clamp<size_t>(MaxPictureBytes / std::max<size_t>(pictureBytes, 1), 1, MaxPictures));
+    TBuffer *b = s.FreeBuffer(QSize(width, height * room));
     if (!b)
         return false;
     // All of the picture: the buffer's own content is from some steps ago.
-    const size_t rowBytes = size_t(Image.width()) * PixelBytes;
-    for (int y = 0; y < Image.height(); ++y)
+    for (int y = 0; y < height; ++y)
         std::memcpy(b->Data + size_t(y) * rowBytes, Image.constScanLine(y), rowBytes);
-    // A surface new to us shows whatever Qt last gave it, or nothing.
-    const QRegion damage = surface == s.LastSurface ? Damage : QRegion(Image.rect());
+    int ahead = 0;
+    if (room > 1 && Ahead)
+        ahead = std::clamp(Ahead(b->Data + pictureBytes, qsizetype(rowBytes), room - 1), 0, room - 1);
     s.LastSurface = surface;
     wl_surface_attach(surface, b->Buffer, 0, 0);
+    if (s.Viewport) {
+        wp_viewport_set_source(s.Viewport, wl_fixed_from_int(0), wl_fixed_from_int(0), wl_fixed_from_int(width),
+                               wl_fixed_from_int(height));
+        wp_viewport_set_destination(s.Viewport, width, height);
+    }
     const bool bufferDamage = wl_proxy_get_version(reinterpret_cast<wl_proxy *>(surface))
                               >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
-    for (const QRect &r : damage) {
+    // A compositor that copies what it is given copies only what is damaged:
+    // all of a buffer of pictures, so that the ones foretold are there when
+    // it is only moved to them. A single picture sits at the top of the
+    // buffer, where buffer and surface pixels are the same.
+    const QRegion given = s.Viewport && bufferDamage ? QRegion(QRect(QPoint(), b->Size)) : damage;
+    for (const QRect &r : given) {
         if (bufferDamage)
             wl_surface_damage_buffer(surface, r.x(), r.y(), r.width(), r.height());
         else
@@ -193,8 +299,40 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage)
     }
     wl_surface_commit(surface);
     b->Busy = true;
+    s.Shown = b;
+    s.ShownPictures = 1 + ahead;
+    s.ShownPicture = 0;
+    ++s.Attached;
     // Qt sends its requests before the event loop waits, which may be
     // before this one was made.
     wl_display_flush(s.Display);
     return true;
+}
+
+void TWaylandBuffers::Yield()
+{
+    FState->DropViewport();
+    FState->LastSurface = nullptr;
+}
+
+void TWaylandBuffers::SurfaceDestroyed()
+{
+    Yield();
+}
+
+void TWaylandBuffers::WatchSurface(bool Watched)
+{
+    FState->SurfaceWatched = Watched;
+    if (!Watched)
+        Yield();
+}
+
+int TWaylandBuffers::Attached() const
+{
+    return FState->Attached;
+}
+
+int TWaylandBuffers::Moved() const
+{
+    return FState->Moved;
 }

@@ -2,6 +2,7 @@
 
 #include <QRegion>
 
+#include <functional>
 #include <memory>
 
 class QImage;
@@ -12,9 +13,21 @@ class QWindow;
 // the compositor for a frame callback at every commit and answers it on the
 // main thread; a picture that changes at its own pace (an animation step)
 // needs none of that, only a free buffer.
+//
+// Even so, every buffer the compositor lets go of sends an event, and each
+// event wakes Qt's event threads and then its main thread. Where the
+// compositor can show part of a buffer (wp_viewporter), a buffer therefore
+// holds the picture and the pictures its owner can already tell will follow
+// it, one below the other; while the pictures shown are the ones foretold,
+// a picture costs only a move of the part shown, and the compositor sends
+// nothing back.
 class TWaylandBuffers
 {
 public:
+    // Renders up to Max pictures into Bits, picture k at Bits + k * height *
+    // Stride, and returns how many (see TImageSurface::SetAhead).
+    using TAhead = std::function<int(uchar *Bits, qsizetype Stride, int Max)>;
+
     // Buffers for Window's surface, or null where the platform is not
     // Wayland or the compositor offers no shared memory.
     static std::unique_ptr<TWaylandBuffers> Create(QWindow *Window);
@@ -24,10 +37,25 @@ public:
 
     // Shows Image, which must cover the window one buffer pixel to each of
     // its pixels, and tells the compositor that Damage (in those pixels)
-    // changed since the last picture shown. Says whether it could; it
-    // cannot while every buffer is still read by the compositor, nor for a
-    // picture that is not opaque 32-bit.
-    bool Show(const QImage &Image, const QRegion &Damage);
+    // changed since the last picture shown. Ahead, if given, tells the
+    // pictures that will follow. Says whether it could; it cannot while
+    // every buffer is still read by the compositor, nor for a picture that
+    // is not opaque 32-bit.
+    bool Show(const QImage &Image, const QRegion &Damage, const TAhead &Ahead = {});
+
+    // Someone else is about to give the surface a buffer (Qt's backing
+    // store): what this object set on the surface is taken back first.
+    void Yield();
+    // The window's surface is gone; what was made for it goes too.
+    void SurfaceDestroyed();
+    // Whether SurfaceDestroyed will be called each time the window's surface
+    // goes: only then is part of a buffer shown.
+    void WatchSurface(bool Watched);
+
+    // Since creation: the buffers handed to the compositor, and the
+    // pictures shown by moving the part of a buffer shown.
+    int Attached() const;
+    int Moved() const;
 
 private:
     struct TState;

@@ -1,0 +1,197 @@
+// The image surface in a Wayland compositor, where a buffer holds the
+// picture together with the pictures foretold to follow it: what the
+// compositor shows (weston-screenshooter) must be the picture at every
+// step, whether the forecast was right or wrong, and across the surface
+// going and coming back and the backing store taking over.
+#include "platform/controls/ImageSurface.h"
+#include "tests/platform/ScreenPicture.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int Width = 240;
+constexpr int Height = 32;
+
+// Picture n of a sequence: no two of the first few hundred alike.
+QImage Pattern(int n)
+{
+    QImage image(Width, Height, QImage::Format_RGB32);
+    for (int y = 0; y < Height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < Width; ++x)
+            line[x] = qRgb((x * 7 + n * 13) & 255, (y * 29 + n * 61) & 255, n & 255);
+    }
+    return image;
+}
+
+// A window with an area covered by a surface that shows Picture, which the
+// test changes in place; Forecast says which pictures the surface is told
+// will follow picture Current (the next ones, or wrong ones).
+struct TSurfaceWindow
+{
+    QWidget Window;
+    QWidget *Area = new QWidget(&Window);
+    QImage Picture = Pattern(0);
+    int Current = 0;
+    int Offset = 1; // the forecast's first picture is Current + Offset
+    int Count = 5;  // pictures foretold at a time
+    TImageSurface *Surface = nullptr;
+
+    TSurfaceWindow()
+    {
+        Window.resize(320, 80);
+        Area->setGeometry(20, 20, Width, Height);
+        // As the board does: the surface is laid in once the window is shown.
+        Window.show();
+        Exposed = QTest::qWaitForWindowExposed(&Window);
+        Surface = TImageSurface::Embed(Picture, Area);
+        Surface->SetAhead([this](uchar *Bits, qsizetype Stride, int Max) {
+            const int count = std::min(Max, Count);
+            for (int k = 0; k < count; ++k) {
+                const QImage next = Pattern(Current + Offset + k);
+                for (int y = 0; y < Height; ++y)
+                    std::memcpy(Bits + (qsizetype(k) * Height + y) * Stride, next.constScanLine(y),
+                                size_t(Width) * 4);
+            }
+            return count;
+        });
+    }
+    bool Exposed = false;
+
+    // Makes picture n the one shown, as an animation step does.
+    void Step(int n)
+    {
+        Current = n;
+        Picture = Pattern(n);
+        Surface->Show();
+        QCoreApplication::processEvents();
+    }
+};
+
+bool OnScreen(const QImage &Picture)
+{
+    const QImage screen = ScreenPicture();
+    if (qEnvironmentVariableIsSet("SHOT")) screen.save(qEnvironmentVariable("SHOT"));
+    return ShowsPicture(screen, Picture);
+}
+
+} // namespace
+
+class TestImageSurface : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void foretoldPicturesAreShownByMoving_data();
+    void foretoldPicturesAreShownByMoving();
+    void surfaceGoesAndComesBack();
+    void backingStoreTakesOverAndGivesBack();
+};
+
+void TestImageSurface::init()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        QSKIP("the buffers of pictures are made in a Wayland compositor");
+}
+
+void TestImageSurface::foretoldPicturesAreShownByMoving_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("minMoved");
+    QTest::addColumn<int>("maxAttached");
+    // Five at a time: a new buffer every sixth picture, moves in between.
+    QTest::newRow("right") << 1 << 5 << 10 << 3;
+    // Pictures that never come: each picture in a buffer of its own.
+    QTest::newRow("wrong") << 100 << 5 << 0 << 13;
+    // None foretold.
+    QTest::newRow("none") << 1 << 0 << 0 << 13;
+}
+
+void TestImageSurface::foretoldPicturesAreShownByMoving()
+{
+    QFETCH(int, offset);
+    QFETCH(int, count);
+    QFETCH(int, minMoved);
+    QFETCH(int, maxAttached);
+    TSurfaceWindow w;
+    w.Offset = offset;
+    w.Count = count;
+    QVERIFY(w.Exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
+    const int attachedBefore = w.Surface->BuffersAttached();
+    for (int n = 1; n <= 12; ++n) {
+        w.Step(n);
+        QTRY_VERIFY2_WITH_TIMEOUT(OnScreen(w.Picture), qPrintable(QStringLiteral("picture %1").arg(n)), 5000);
+    }
+    QVERIFY2(w.Surface->PicturesMoved() >= minMoved, qPrintable(QString::number(w.Surface->PicturesMoved())));
+    if (minMoved == 0)
+        QCOMPARE(w.Surface->PicturesMoved(), 0);
+    const int attached = w.Surface->BuffersAttached() - attachedBefore;
+    QVERIFY2(attached <= maxAttached && attached >= 1, qPrintable(QString::number(attached)));
+}
+
+// Hiding the surface's window takes its Wayland surface away; the part shown
+// must be given up with it (using it afterwards is a protocol error, which
+// ends the program).
+void TestImageSurface::surfaceGoesAndComesBack()
+{
+    TSurfaceWindow w;
+    w.Count = 20;
+    QVERIFY(w.Exposed);
+    for (int n = 1; n <= 3; ++n)
+        w.Step(n);
+    QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
+    QVERIFY(w.Surface->PicturesMoved() >= 2);
+    for (int round = 0; round < 2; ++round) {
+        w.Surface->Holder()->hide();
+        QCoreApplication::processEvents();
+        w.Step(10 + round * 10);
+        w.Surface->Holder()->show();
+        QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
+        const int moved = w.Surface->PicturesMoved();
+        for (int n = 11 + round * 10; n <= 14 + round * 10; ++n) {
+            w.Step(n);
+            QTRY_VERIFY2_WITH_TIMEOUT(OnScreen(w.Picture), qPrintable(QStringLiteral("picture %1").arg(n)), 5000);
+        }
+        QVERIFY(w.Surface->PicturesMoved() > moved);
+    }
+}
+
+// A picture the buffers cannot take goes through Qt's backing store, whose
+// buffer is one picture high: the surface must show it whole, not the part
+// of a taller buffer that was shown before.
+void TestImageSurface::backingStoreTakesOverAndGivesBack()
+{
+    TSurfaceWindow w;
+    w.Count = 20;
+    QVERIFY(w.Exposed);
+    for (int n = 1; n <= 4; ++n)
+        w.Step(n);
+    QVERIFY(w.Surface->PicturesMoved() >= 3);
+    const int attached = w.Surface->BuffersAttached();
+    // Not opaque 32-bit: the backing store draws it.
+    w.Picture = Pattern(50).convertToFormat(QImage::Format_ARGB32);
+    w.Surface->Show();
+    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
+    QCOMPARE(w.Surface->BuffersAttached(), attached);
+    // Back to the buffers, and to moving within them.
+    const int moved = w.Surface->PicturesMoved();
+    for (int n = 51; n <= 55; ++n) {
+        w.Step(n);
+        QTRY_VERIFY2_WITH_TIMEOUT(OnScreen(w.Picture), qPrintable(QStringLiteral("picture %1").arg(n)), 5000);
+    }
+    QVERIFY(w.Surface->BuffersAttached() > attached);
+    QVERIFY(w.Surface->PicturesMoved() > moved);
+}
+
+QTEST_MAIN(TestImageSurface)
+#include "tst_ImageSurface.moc"
