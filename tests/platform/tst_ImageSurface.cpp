@@ -76,9 +76,7 @@ struct TSurfaceWindow
 
 bool OnScreen(const QImage &Picture)
 {
-    const QImage screen = ScreenPicture();
-    if (qEnvironmentVariableIsSet("SHOT")) screen.save(qEnvironmentVariable("SHOT"));
-    return ShowsPicture(screen, Picture);
+    return ShowsPicture(ScreenPicture(), Picture);
 }
 
 } // namespace
