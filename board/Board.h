@@ -93,6 +93,7 @@ public:
     // as it stands. Returns how many it wrote: 0 on a board that is not
     // running. FImage and the board's state stay as they are.
     int RenderAhead(uchar *Bits, qsizetype Stride, int Max) const;
+
     // Null until the board is first shown, and where surfaces are not wanted.
     const TImageSurface *Surface() const { return FSurface; }
 
