@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,33 @@ void BM_Step(benchmark::State &state)
     state.SetLabel("one Paint + render of 126 x 8 dots at 3 px");
 }
 BENCHMARK(BM_Step)->Unit(benchmark::kMicrosecond);
+
+// The pictures of the next 20 steps of a 96-column board, as the surface
+// asks for them after a blink tick, when the scrolling rows move too.
+void BM_RenderAhead(benchmark::State &state)
+{
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetColumns(96);
+    board.SetRows(8);
+    board.SetDotSize(3);
+    TBoardSimulator sim(board);
+    sim.ShowText(Text.left(Text.size() - 2)); // no pause: every step moves a column
+    for (int i = 0; i < 20; ++i)
+        sim.Step(); // the first blink tick has just come
+    const QImage &image = board.Image();
+    const int pictures = 20;
+    std::vector<uchar> bits(std::size_t(image.bytesPerLine()) * image.height() * pictures);
+    int written = 0;
+    for (auto _ : state) {
+        written = board.RenderAhead(bits.data(), image.bytesPerLine(), pictures);
+        benchmark::DoNotOptimize(bits.data());
+    }
+    if (written != pictures)
+        state.SkipWithError("fewer pictures than steps");
+    state.SetLabel("20 pictures of 96 x 8 dots at 3 px, every effect");
+}
+BENCHMARK(BM_RenderAhead)->Unit(benchmark::kMicrosecond);
 
 void BM_Paint(benchmark::State &state)
 {

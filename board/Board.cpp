@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -45,7 +46,7 @@ TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
     FPauseTimer->setTimerType(Qt::PreciseTimer);
     FPauseTimer->stop();
     connect(FPauseTimer, &QTimer::timeout, this, [this] { PauseTimerTick(FPauseTimer); });
-    FPaused = false;
+    FMotion.Paused = false;
 
     FBlinkTimer = new QTimer(this);
     FBlinkTimer->setTimerType(Qt::PreciseTimer);
@@ -54,13 +55,16 @@ TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
     connect(FBlinkTimer, &QTimer::timeout, this, [this] { BlinkTimerTick(FBlinkTimer); });
 
     FBlink = false;
-    FUpRow = FRows;
-    FDownRow = 1;
+    FMotion.UpRow = FRows;
+    FMotion.DownRow = 1;
     Reset();
 }
 
 TBoard::~TBoard()
 {
+    // The surface goes with the widgets after the board's own members.
+    if (FSurface)
+        FSurface->SetAhead(nullptr);
     // Each timer stopped and unhooked before it goes, so that no tick reaches
     // a board that is being destroyed.
     FStepTimer->SetEnabled(false);
@@ -120,8 +124,12 @@ int TBoard::PixelRatioFor(qreal DevicePixelRatio)
 void TBoard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!FSurface && TImageSurface::Wanted())
+    if (!FSurface && TImageSurface::Wanted()) {
         FSurface = TImageSurface::Embed(FImage, this);
+        FSurface->SetAhead([this](uchar *Bits, qsizetype Stride, int Max) {
+            return RenderAhead(Bits, Stride, std::min(Max, StepsBeforeTick()));
+        });
+    }
     FollowScreen();
     // A window moved to a screen of another density shows the board there
     // at that screen's ratio.
@@ -178,11 +186,11 @@ void TBoard::ShowText(const QByteArray &S)
         }
     });
 
-    FColPhase = 1;
-    FNextChar = 1;
-    FWinText = "Ft";
-    FWinAttr = "Fa";
-    FPaused = false;
+    FMotion.ColPhase = 1;
+    FMotion.NextChar = 1;
+    FMotion.WinText = "Ft";
+    FMotion.WinAttr = "Fa";
+    FMotion.Paused = false;
     if (FText.isEmpty()) {
         // Nothing to show: blank and idle until a text with cells comes.
         Reset();
@@ -196,9 +204,9 @@ void TBoard::ShowText(const QByteArray &S)
 
     const int windowCells = FColumns / 6 + 1;
     for (int i = 0; i < windowCells; ++i) {
-        FWinText.append(FText.at(FNextChar - 1));
-        FWinAttr.append(FAttr.at(FNextChar - 1));
-        FNextChar = FNextChar < FText.size() ? FNextChar + 1 : 1;
+        FMotion.WinText.append(FText.at(FMotion.NextChar - 1));
+        FMotion.WinAttr.append(FAttr.at(FMotion.NextChar - 1));
+        FMotion.NextChar = FMotion.NextChar < FText.size() ? FMotion.NextChar + 1 : 1;
     }
     if (!FBlinkTimer->isActive())
         FBlinkTimer->start();
@@ -206,22 +214,42 @@ void TBoard::ShowText(const QByteArray &S)
     FollowBoardActivity(this);
 }
 
-void TBoard::Shift()
+void TBoard::Shift(TMotion &M, const QByteArray &Text, const QByteArray &Attr)
 {
-    if (FColPhase < 6) {
-        ++FColPhase;
+    if (M.ColPhase < 6) {
+        ++M.ColPhase;
         return;
     }
-    FColPhase = 1;
-    if (FText.isEmpty() || FWinText.isEmpty())
+    M.ColPhase = 1;
+    if (Text.isEmpty() || M.WinText.isEmpty())
         return;
-    if (FNextChar < 1 || FNextChar > FText.size())
-        FNextChar = 1;
-    FWinText.remove(0, 1);
-    FWinAttr.remove(0, 1);
-    FWinText.append(FText.at(FNextChar - 1));
-    FWinAttr.append(FAttr.at(FNextChar - 1));
-    FNextChar = FNextChar < FText.size() ? FNextChar + 1 : 1;
+    if (M.NextChar < 1 || M.NextChar > Text.size())
+        M.NextChar = 1;
+    M.WinText.remove(0, 1);
+    M.WinAttr.remove(0, 1);
+    M.WinText.append(Text.at(M.NextChar - 1));
+    M.WinAttr.append(Attr.at(M.NextChar - 1));
+    M.NextChar = M.NextChar < Text.size() ? M.NextChar + 1 : 1;
+}
+
+int TBoard::Advance(TMotion &M) const
+{
+    if (!M.Paused && !FStopped)
+        Shift(M, FText, FAttr);
+
+    // A pause cell has just reached position 1: the text after it stands at the left edge.
+    int pause = 0;
+    if (M.WinAttr.size() >= 2 && At(M.WinAttr, 1) == PauseAttr && M.ColPhase == 1 && !M.Paused) {
+        // A pause of 0 seconds ends at once: the text goes on at the next step.
+        pause = At(M.WinAttr, 2);
+        M.Paused = pause > 0;
+    }
+
+    if (M.UpRow > 1)
+        --M.UpRow;
+    if (M.DownRow < FRows)
+        ++M.DownRow;
+    return pause;
 }
 
 void TBoard::StepTimerTick(QObject *Sender)
@@ -229,36 +257,36 @@ void TBoard::StepTimerTick(QObject *Sender)
     Q_UNUSED(Sender);
     Paint();
     Render();
-    if (!FPaused && !FStopped)
-        Shift();
-
-    // A pause cell has just reached position 1: the text after it stands at the left edge.
-    if (FWinAttr.size() >= 2 && At(FWinAttr, 1) == PauseAttr && FColPhase == 1 && !FPaused) {
-        const int seconds = At(FWinAttr, 2);
-        // A pause of 0 seconds ends at once: the text goes on at the next step.
-        if (seconds > 0) {
-            FPaused = true;
-            const int interval = seconds * 1000;
-            if (FPauseTimer->interval() != interval)
-                FPauseTimer->setInterval(interval);
-            if (!FPauseTimer->isActive())
-                FPauseTimer->start();
-        }
+    if (const int seconds = Advance(FMotion); seconds > 0) {
+        const int interval = seconds * 1000;
+        if (FPauseTimer->interval() != interval)
+            FPauseTimer->setInterval(interval);
+        if (!FPauseTimer->isActive())
+            FPauseTimer->start();
     }
-
-    if (FUpRow > 1)
-        --FUpRow;
-    if (FDownRow < FRows)
-        ++FDownRow;
     // FStopped is written from outside the board: a step sees its change.
     FollowBoardActivity(this);
+}
+
+int TBoard::StepsBeforeTick() const
+{
+    const int interval = FStepTimer->Interval();
+    if (!FStepTimer->Enabled() || interval <= 0)
+        return 0;
+    // The next step may be as much as a whole interval away: only the steps
+    // due before the tick even then count.
+    int steps = std::numeric_limits<int>::max();
+    for (const QTimer *timer : {FBlinkTimer, FPauseTimer})
+        if (timer->isActive())
+            steps = std::min(steps, std::max(timer->remainingTime() - 1, 0) / interval);
+    return steps;
 }
 
 void TBoard::PauseTimerTick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     FPauseTimer->stop();
-    FPaused = false;
+    FMotion.Paused = false;
     FollowBoardActivity(this);
 }
 
@@ -266,6 +294,6 @@ void TBoard::BlinkTimerTick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     FBlink = !FBlink;
-    FUpRow = FRows;
-    FDownRow = 1;
+    FMotion.UpRow = FRows;
+    FMotion.DownRow = 1;
 }

@@ -64,25 +64,36 @@ public:
     static std::uint32_t RowMask(std::uint8_t n);
 
     // Read access to the state.
-    std::uint16_t ColPhase() const { return FColPhase; }
-    std::uint16_t NextChar() const { return FNextChar; }
+    std::uint16_t ColPhase() const { return FMotion.ColPhase; }
+    std::uint16_t NextChar() const { return FMotion.NextChar; }
     std::uint16_t Columns() const { return FColumns; }
     std::uint16_t Rows() const { return FRows; }
     std::int32_t DotSize() const { return FDotSize; }
     int PixelRatio() const { return FPixelRatio; }
-    const QByteArray &WinText() const { return FWinText; }
-    const QByteArray &WinAttr() const { return FWinAttr; }
+    const QByteArray &WinText() const { return FMotion.WinText; }
+    const QByteArray &WinAttr() const { return FMotion.WinAttr; }
     const QByteArray &Text() const { return FText; }
     const QByteArray &Attr() const { return FAttr; }
-    bool Paused() const { return FPaused; }
+    bool Paused() const { return FMotion.Paused; }
     bool Blink() const { return FBlink; }
-    std::uint16_t UpRow() const { return FUpRow; }
-    std::uint16_t DownRow() const { return FDownRow; }
+    std::uint16_t UpRow() const { return FMotion.UpRow; }
+    std::uint16_t DownRow() const { return FMotion.DownRow; }
     std::int32_t Speed() const { return FSpeed; }
     const TRxTimer *StepTimer() const { return FStepTimer; }
     const QTimer *PauseTimer() const { return FPauseTimer; }
     const QTimer *BlinkTimer() const { return FBlinkTimer; }
     const QImage &Image() const { return FImage; }
+
+    // The pictures that the next Max steps will render if nothing but the
+    // step timer ticks meanwhile (no blink or pause tick, no setter), so
+    // that the surface can hand the display server several at once. Picture
+    // k (from 0) goes to Bits + k * Image().height() * Stride, each row
+    // Image().width() * 4 bytes of Image()'s format; a step whose picture is
+    // the one before it adds none, and neither does one that is the picture
+    // as it stands. Returns how many it wrote: 0 on a board that is not
+    // running. FImage and the board's state stay as they are.
+    int RenderAhead(uchar *Bits, qsizetype Stride, int Max) const;
+
     // Null until the board is first shown, and where surfaces are not wanted.
     const TImageSurface *Surface() const { return FSurface; }
 
@@ -101,7 +112,27 @@ private:
     void FollowScreen();
     // The cell at 1-based Position.
     static std::uint8_t At(const QByteArray &S, int Position) { return std::uint8_t(S.at(Position - 1)); }
-    void Shift();
+
+    // What a step changes: where the text stands, whether a pause holds it,
+    // and the rows that scrolling text has reached. RenderAhead steps a copy
+    // of the board's with the same code as the step timer.
+    struct TMotion {
+        std::uint16_t ColPhase = 0;
+        std::uint16_t NextChar = 0;
+        QByteArray WinText;
+        QByteArray WinAttr;
+        bool Paused = false;
+        std::uint16_t UpRow = 0;
+        std::uint16_t DownRow = 0;
+    };
+    // The text one dot column further on.
+    static void Shift(TMotion &M, const QByteArray &Text, const QByteArray &Attr);
+    // The move of a step after its picture: returns the seconds of a pause
+    // that begins with it, or 0.
+    int Advance(TMotion &M) const;
+    // The steps that come, as far as the real timers tell, before the next
+    // blink or pause tick; 0 when the board is not running.
+    int StepsBeforeTick() const;
 
     // Drawing, in BoardRender.cpp.
     void ResizeImage();
@@ -111,11 +142,21 @@ private:
     void Render();
     // Which of the four pictures a dot shows.
     enum TDot : std::uint8_t { dtOff, dtRed, dtGreen, dtYellow };
-    TDot DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const;
+    TDot DotOf(const TMotion &M, std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const;
     const QImage &Picture(TDot Dot) const;
+    // Whether FImage and the dot pictures are ones that Render can draw.
+    bool Renderable() const;
+    // The dots of the picture of M, column by column from the left.
+    void DotsOf(const TMotion &M, std::vector<TDot> &Dots) const;
+    // Draws the picture of Next into Target from the one at Source that
+    // shows Previous (null: unknown, every dot drawn); Source may be Target.
+    // Calls OnRun with each run of changed dots, in widget pixels, and
+    // returns whether the picture moved one dot to the left.
+    template <class TOnRun>
+    bool DrawDots(uchar *Target, qsizetype TargetStride, const uchar *Source, qsizetype SourceStride,
+                  const TDot *Previous, const TDot *Next, TOnRun &&OnRun) const;
 
-    std::uint16_t FColPhase = 0;
-    std::uint16_t FNextChar = 0;
+    TMotion FMotion;
     std::uint16_t FColumns = 0;
     std::uint16_t FRows = 0;
     std::int32_t FDotSize = 0;
@@ -126,14 +167,9 @@ public:
     bool FStopped = false;
 
 private:
-    QByteArray FWinText;
-    QByteArray FWinAttr;
     QByteArray FText;
     QByteArray FAttr;
-    bool FPaused = false;
     bool FBlink = false;
-    std::uint16_t FUpRow = 0;
-    std::uint16_t FDownRow = 0;
     std::int32_t FSpeed = 0;
     TRxTimer *FStepTimer = nullptr;
     QTimer *FPauseTimer = nullptr;

@@ -4,6 +4,7 @@
 
 #include "board/BoardFormat.h"
 #include "board/Matrix6x8.h"
+#include "platform/RxTimer.h"
 #include "platform/controls/ImageSurface.h"
 
 #include <QPaintEvent>
@@ -127,7 +128,7 @@ std::uint32_t TBoard::RowMask(std::uint8_t n)
     return n < 32 ? std::uint32_t(1) << n : 0;
 }
 
-TBoard::TDot TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const
+TBoard::TDot TBoard::DotOf(const TMotion &M, std::uint8_t Char, std::uint8_t Attr, int GlyphColumn, int Row) const
 {
     // The font has 8 rows; rows below stay dark.
     if (Row > FontRows || (Font6x8[6 * Char + GlyphColumn] & RowMask(std::uint8_t(Row - 1))) != 0)
@@ -144,10 +145,10 @@ TBoard::TDot TBoard::DotOf(std::uint8_t Char, std::uint8_t Attr, int GlyphColumn
         on = FBlink;
         break;
     case ScrollUp:
-        on = FBlink ? Row >= FUpRow : Row < FUpRow;
+        on = FBlink ? Row >= M.UpRow : Row < M.UpRow;
         break;
     case ScrollDown:
-        on = FBlink ? Row < FDownRow : Row >= FDownRow;
+        on = FBlink ? Row < M.DownRow : Row >= M.DownRow;
         break;
     }
     if (!on)
@@ -178,93 +179,105 @@ const QImage &TBoard::Picture(TDot Dot) const
     }
 }
 
-void TBoard::Render()
+bool TBoard::Renderable() const
 {
     if (FImage.isNull() || FDotSize <= 0)
-        return;
-    // Each column shows the same window cell and glyph column in every row.
-    struct Source {
-        bool inWindow;
-        std::uint8_t ch, attr;
-        int glyphColumn;
-    };
-    QVarLengthArray<Source, 256> sources(FColumns);
-    const int windowLength = int(std::min(FWinText.size(), FWinAttr.size()));
-    for (int c = 1; c <= FColumns; ++c) {
-        const int v = (c - 1) + (FColPhase - 1);
-        const int q = 3 + v / 6;
-        Source &s = sources[c - 1];
-        // Columns that map past the window (a count not a multiple of 6) stay dark.
-        s.inWindow = FColPhase >= 1 && q <= windowLength;
-        s.ch = s.inWindow ? At(FWinText, q) : 0;
-        s.attr = s.inWindow ? At(FWinAttr, q) : 0;
-        s.glyphColumn = v % 6;
-    }
-    const int size = FDotSize * FPixelRatio;
+        return false;
     // The board's own pictures are of its dot size; only a picture that the
     // memory could not hold leaves nothing to draw.
-    if (FOffDot.width() != size || FImage.width() < FColumns * size || FImage.height() < FRows * size)
-        return;
+    const int size = FDotSize * FPixelRatio;
+    return FOffDot.width() == size && FImage.width() >= FColumns * size && FImage.height() >= FRows * size;
+}
+
+void TBoard::DotsOf(const TMotion &M, std::vector<TDot> &Dots) const
+{
+    const std::size_t rows = FRows;
+    Dots.resize(std::size_t(FColumns) * rows);
+    const int windowLength = int(std::min(M.WinText.size(), M.WinAttr.size()));
+    // Each column shows the same window cell and glyph column in every row.
+    for (int c = 1; c <= FColumns; ++c) {
+        const int v = (c - 1) + (M.ColPhase - 1);
+        const int q = 3 + v / 6;
+        TDot *column = Dots.data() + std::size_t(c - 1) * rows;
+        // Columns that map past the window (a count not a multiple of 6) stay dark.
+        if (M.ColPhase < 1 || q > windowLength) {
+            std::fill(column, column + rows, dtOff);
+            continue;
+        }
+        const std::uint8_t ch = At(M.WinText, q);
+        const std::uint8_t attr = At(M.WinAttr, q);
+        for (int r = 1; r <= FRows; ++r)
+            column[r - 1] = DotOf(M, ch, attr, v % 6, r);
+    }
+}
+
+template <class TOnRun>
+bool TBoard::DrawDots(uchar *Target, qsizetype TargetStride, const uchar *Source, qsizetype SourceStride,
+                      const TDot *Previous, const TDot *Next, TOnRun &&OnRun) const
+{
+    const int size = FDotSize * FPixelRatio;
     const std::size_t rows = FRows;
     const std::size_t count = std::size_t(FColumns) * rows;
-    std::vector<TDot> &next = FNextDots;
-    next.resize(count);
-    for (int c = 1; c <= FColumns; ++c) {
-        const Source &s = sources[c - 1];
-        TDot *column = next.data() + std::size_t(c - 1) * rows;
-        for (int r = 1; r <= FRows; ++r)
-            column[r - 1] = s.inWindow ? DotOf(s.ch, s.attr, s.glyphColumn, r) : dtOff;
-    }
 
     // Moving the picture one dot to the left, as the text moves at a step,
     // leaves only the new column and the effects to draw.
-    const bool known = FDots.size() == count;
+    const bool known = Previous != nullptr;
     bool moved = false;
     if (known && FColumns > 1) {
         std::size_t inPlace = 0;
         std::size_t afterMove = rows; // the right-most column comes in new
         for (std::size_t i = 0; i < count; ++i)
-            inPlace += next[i] != FDots[i];
+            inPlace += Next[i] != Previous[i];
         for (std::size_t i = 0; i + rows < count; ++i)
-            afterMove += next[i] != FDots[i + rows];
+            afterMove += Next[i] != Previous[i + rows];
         moved = afterMove < inPlace;
     }
-    const qsizetype stride = FImage.bytesPerLine();
-    uchar *const bits = FImage.bits();
-    if (moved) {
-        const std::size_t kept = std::size_t(FColumns - 1) * size * 4;
-        for (int line = 0; line < FRows * size; ++line) {
-            uchar *start = bits + qsizetype(line) * stride;
-            std::memmove(start, start + qsizetype(size) * 4, kept);
-        }
+    if (known && (moved || Source != Target)) {
+        const std::size_t shift = moved ? std::size_t(size) * 4 : 0;
+        const std::size_t kept = std::size_t(moved ? FColumns - 1 : FColumns) * size * 4;
+        for (int line = 0; line < FRows * size; ++line)
+            std::memmove(Target + qsizetype(line) * TargetStride, Source + qsizetype(line) * SourceStride + shift, kept);
     }
 
     // Copied only where a dot's picture changes, row by row of dots from the
     // top and left to right, so that the runs of changed dots come in the
     // banded order that a region is made from directly.
-    QVarLengthArray<QRect, 256> runs;
     const std::size_t lineBytes = std::size_t(size) * 4;
     for (std::size_t r = 0; r < rows; ++r) {
         int runStart = 0;
         for (int c = 1; c <= FColumns + 1; ++c) {
             const std::size_t i = std::size_t(c - 1) * rows + r;
             const bool change = c <= FColumns
-                                && (!known || (moved && c == FColumns) || FDots[moved ? i + rows : i] != next[i]);
+                                && (!known || (moved && c == FColumns) || Previous[moved ? i + rows : i] != Next[i]);
             if (change) {
-                const QImage &dot = Picture(next[i]);
-                uchar *target = bits + qsizetype(r) * size * stride + qsizetype(c - 1) * size * 4;
+                const QImage &dot = Picture(Next[i]);
+                uchar *target = Target + qsizetype(r) * size * TargetStride + qsizetype(c - 1) * size * 4;
                 const uchar *source = dot.constBits();
                 const qsizetype sourceStride = dot.bytesPerLine();
-                for (int line = 0; line < size; ++line, target += stride, source += sourceStride)
+                for (int line = 0; line < size; ++line, target += TargetStride, source += sourceStride)
                     std::memcpy(target, source, lineBytes);
                 if (runStart == 0)
                     runStart = c;
             } else if (runStart != 0) {
-                runs.append(QRect((runStart - 1) * FDotSize, int(r) * FDotSize, (c - runStart) * FDotSize, FDotSize));
+                OnRun(QRect((runStart - 1) * FDotSize, int(r) * FDotSize, (c - runStart) * FDotSize, FDotSize));
                 runStart = 0;
             }
         }
     }
+    return moved;
+}
+
+void TBoard::Render()
+{
+    if (!Renderable())
+        return;
+    std::vector<TDot> &next = FNextDots;
+    DotsOf(FMotion, next);
+    QVarLengthArray<QRect, 256> runs;
+    uchar *const bits = FImage.bits();
+    const qsizetype stride = FImage.bytesPerLine();
+    const bool moved = DrawDots(bits, stride, bits, stride, FDots.size() == next.size() ? FDots.data() : nullptr,
+                                next.data(), [&runs](const QRect &run) { runs.append(run); });
     FDots.swap(next);
 
     // Without a surface the widget repaints all of FImage after each Paint.
@@ -273,4 +286,44 @@ void TBoard::Render()
         changed.setRects(runs.constData(), int(runs.size()));
         FSurface->ShowMoved(moved ? -FDotSize : 0, changed);
     }
+}
+
+int TBoard::RenderAhead(uchar *Bits, qsizetype Stride, int Max) const
+{
+    const qsizetype lineBytes = qsizetype(FImage.width()) * 4;
+    if (!Bits || Max <= 0 || !FStepTimer->Enabled() || !Renderable() || Stride < lineBytes)
+        return 0;
+    const int height = FImage.height();
+    const auto samePicture = [&](const uchar *A, qsizetype AStride, const uchar *B, qsizetype BStride) {
+        for (int line = 0; line < height; ++line)
+            if (std::memcmp(A + qsizetype(line) * AStride, B + qsizetype(line) * BStride, std::size_t(lineBytes)) != 0)
+                return false;
+        return true;
+    };
+
+    TMotion motion = FMotion;
+    // The dots of the last picture made; those of FImage to begin with, so
+    // that a step that would show FImage again adds nothing.
+    std::vector<TDot> previous = FDots;
+    std::vector<TDot> next;
+    // The last picture written, which the next one is made from.
+    const uchar *last = nullptr;
+    int written = 0;
+    // A step renders the text as it stands and then moves it.
+    for (int step = 0; step < Max; ++step, Advance(motion)) {
+        DotsOf(motion, next);
+        if (next == previous)
+            continue;
+        uchar *target = Bits + qsizetype(written) * height * Stride;
+        DrawDots(target, Stride, last, Stride, last ? previous.data() : nullptr, next.data(), [](const QRect &) {});
+        previous.swap(next);
+        // Dots that differ can still look alike (tiny dot pictures); what
+        // counts is the picture.
+        if (last ? samePicture(target, Stride, last, Stride)
+                 : samePicture(target, Stride, FImage.constBits(), FImage.bytesPerLine()))
+            continue;
+        last = target;
+        ++written;
+    }
+    return written;
 }
