@@ -46,7 +46,7 @@ TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
     FPauseTimer->setTimerType(Qt::PreciseTimer);
     FPauseTimer->stop();
     connect(FPauseTimer, &QTimer::timeout, this, [this] { PauseTimerTick(FPauseTimer); });
-    FMotion.Paused = false;
+    FPaused = false;
 
     FBlinkTimer = new QTimer(this);
     FBlinkTimer->setTimerType(Qt::PreciseTimer);
@@ -55,8 +55,8 @@ TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
     connect(FBlinkTimer, &QTimer::timeout, this, [this] { BlinkTimerTick(FBlinkTimer); });
 
     FBlink = false;
-    FMotion.UpRow = FRows;
-    FMotion.DownRow = 1;
+    FUpRow = FRows;
+    FDownRow = 1;
     Reset();
 }
 
@@ -186,11 +186,11 @@ void TBoard::ShowText(const QByteArray &S)
         }
     });
 
-    FMotion.ColPhase = 1;
-    FMotion.NextChar = 1;
-    FMotion.WinText = "Ft";
-    FMotion.WinAttr = "Fa";
-    FMotion.Paused = false;
+    FColPhase = 1;
+    FNextChar = 1;
+    FWinText = "Ft";
+    FWinAttr = "Fa";
+    FPaused = false;
     if (FText.isEmpty()) {
         // Nothing to show: blank and idle until a text with cells comes.
         Reset();
@@ -204,9 +204,9 @@ void TBoard::ShowText(const QByteArray &S)
 
     const int windowCells = FColumns / 6 + 1;
     for (int i = 0; i < windowCells; ++i) {
-        FMotion.WinText.append(FText.at(FMotion.NextChar - 1));
-        FMotion.WinAttr.append(FAttr.at(FMotion.NextChar - 1));
-        FMotion.NextChar = FMotion.NextChar < FText.size() ? FMotion.NextChar + 1 : 1;
+        FWinText.append(FText.at(FNextChar - 1));
+        FWinAttr.append(FAttr.at(FNextChar - 1));
+        FNextChar = FNextChar < FText.size() ? FNextChar + 1 : 1;
     }
     if (!FBlinkTimer->isActive())
         FBlinkTimer->start();
@@ -257,7 +257,10 @@ void TBoard::StepTimerTick(QObject *Sender)
     Q_UNUSED(Sender);
     Paint();
     Render();
-    if (const int seconds = Advance(FMotion); seconds > 0) {
+    TMotion motion = Motion();
+    const int seconds = Advance(motion);
+    SetMotion(std::move(motion));
+    if (seconds > 0) {
         const int interval = seconds * 1000;
         if (FPauseTimer->interval() != interval)
             FPauseTimer->setInterval(interval);
@@ -266,6 +269,17 @@ void TBoard::StepTimerTick(QObject *Sender)
     }
     // FStopped is written from outside the board: a step sees its change.
     FollowBoardActivity(this);
+}
+
+void TBoard::SetMotion(TMotion &&M)
+{
+    FColPhase = M.ColPhase;
+    FNextChar = M.NextChar;
+    FWinText = std::move(M.WinText);
+    FWinAttr = std::move(M.WinAttr);
+    FPaused = M.Paused;
+    FUpRow = M.UpRow;
+    FDownRow = M.DownRow;
 }
 
 int TBoard::StepsBeforeTick() const
@@ -286,7 +300,7 @@ void TBoard::PauseTimerTick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     FPauseTimer->stop();
-    FMotion.Paused = false;
+    FPaused = false;
     FollowBoardActivity(this);
 }
 
@@ -294,6 +308,6 @@ void TBoard::BlinkTimerTick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     FBlink = !FBlink;
-    FMotion.UpRow = FRows;
-    FMotion.DownRow = 1;
+    FUpRow = FRows;
+    FDownRow = 1;
 }

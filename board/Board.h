@@ -64,20 +64,20 @@ public:
     static std::uint32_t RowMask(std::uint8_t n);
 
     // Read access to the state.
-    std::uint16_t ColPhase() const { return FMotion.ColPhase; }
-    std::uint16_t NextChar() const { return FMotion.NextChar; }
+    std::uint16_t ColPhase() const { return FColPhase; }
+    std::uint16_t NextChar() const { return FNextChar; }
     std::uint16_t Columns() const { return FColumns; }
     std::uint16_t Rows() const { return FRows; }
     std::int32_t DotSize() const { return FDotSize; }
     int PixelRatio() const { return FPixelRatio; }
-    const QByteArray &WinText() const { return FMotion.WinText; }
-    const QByteArray &WinAttr() const { return FMotion.WinAttr; }
+    const QByteArray &WinText() const { return FWinText; }
+    const QByteArray &WinAttr() const { return FWinAttr; }
     const QByteArray &Text() const { return FText; }
     const QByteArray &Attr() const { return FAttr; }
-    bool Paused() const { return FMotion.Paused; }
+    bool Paused() const { return FPaused; }
     bool Blink() const { return FBlink; }
-    std::uint16_t UpRow() const { return FMotion.UpRow; }
-    std::uint16_t DownRow() const { return FMotion.DownRow; }
+    std::uint16_t UpRow() const { return FUpRow; }
+    std::uint16_t DownRow() const { return FDownRow; }
     std::int32_t Speed() const { return FSpeed; }
     const TRxTimer *StepTimer() const { return FStepTimer; }
     const QTimer *PauseTimer() const { return FPauseTimer; }
@@ -156,7 +156,12 @@ private:
     bool DrawDots(uchar *Target, qsizetype TargetStride, const uchar *Source, qsizetype SourceStride,
                   const TDot *Previous, const TDot *Next, TOnRun &&OnRun) const;
 
-    TMotion FMotion;
+    // The board's own motion, taken out and put back whole by a step.
+    TMotion Motion() const { return {FColPhase, FNextChar, FWinText, FWinAttr, FPaused, FUpRow, FDownRow}; }
+    void SetMotion(TMotion &&M);
+
+    std::uint16_t FColPhase = 0;
+    std::uint16_t FNextChar = 0;
     std::uint16_t FColumns = 0;
     std::uint16_t FRows = 0;
     std::int32_t FDotSize = 0;
@@ -167,9 +172,14 @@ public:
     bool FStopped = false;
 
 private:
+    QByteArray FWinText;
+    QByteArray FWinAttr;
     QByteArray FText;
     QByteArray FAttr;
+    bool FPaused = false;
     bool FBlink = false;
+    std::uint16_t FUpRow = 0;
+    std::uint16_t FDownRow = 0;
     std::int32_t FSpeed = 0;
     TRxTimer *FStepTimer = nullptr;
     QTimer *FPauseTimer = nullptr;

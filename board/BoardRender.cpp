@@ -272,7 +272,7 @@ void TBoard::Render()
     if (!Renderable())
         return;
     std::vector<TDot> &next = FNextDots;
-    DotsOf(FMotion, next);
+    DotsOf(Motion(), next);
     QVarLengthArray<QRect, 256> runs;
     uchar *const bits = FImage.bits();
     const qsizetype stride = FImage.bytesPerLine();
@@ -301,7 +301,7 @@ int TBoard::RenderAhead(uchar *Bits, qsizetype Stride, int Max) const
         return true;
     };
 
-    TMotion motion = FMotion;
+    TMotion motion = Motion();
     // The dots of the last picture made; those of FImage to begin with, so
     // that a step that would show FImage again adds nothing.
     std::vector<TDot> previous = FDots;
