@@ -544,17 +544,24 @@ void TestBoard::screenShowsTheRunningBoard()
     TScreenBoard screen;
     QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
     TBoard *board = screen.board;
-    // Five steps, however long they take on a busy machine.
+    // Forty steps, however long they take on a busy machine.
     int steps = 0;
     QEventLoop loop;
     connect(board, &TBoard::Painted, &loop, [&] {
-        if (++steps == 5)
+        if (++steps == 40)
             loop.quit();
     });
-    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
     board->ShowText("\x10\x01" "RUNNING " "\x10\x06" "LOOP");
     loop.exec();
-    QCOMPARE(steps, 5);
+    QCOMPARE(steps, 40);
+    // With buffers of its own in a Wayland compositor, most steps only move
+    // to a picture the board foretold (a blink tick every 20 steps cannot be
+    // foretold).
+    if (const TImageSurface *surface = board->Surface(); surface && surface->BuffersAttached() > 0)
+        QVERIFY2(surface->PicturesMoved() > 0, qPrintable(QStringLiteral("%1 buffers, %2 moves")
+                                                              .arg(surface->BuffersAttached())
+                                                              .arg(surface->PicturesMoved())));
     TBoardSimulator still(*board); // holds the real timer
     QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(ScreenPicture(), board->Image()), 5000);
     QVERIFY(!AllDotsOff(*board));
