@@ -9,6 +9,7 @@
 
 #include "board/Board.h"
 #include "editor/UEdit.h"
+#include "platform/controls/ImageSurface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,6 +103,11 @@ void BM_WindowRealTime(benchmark::State &state)
         });
         QEventLoop loop;
         QTimer::singleShot(runSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        // In a Wayland compositor: the buffers handed over, and the steps
+        // that only moved to a picture a buffer already held.
+        const TImageSurface *surface = LedBoard->Surface();
+        const int attachedStart = surface ? surface->BuffersAttached() : 0;
+        const int movedStart = surface ? surface->PicturesMoved() : 0;
         const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double serverStart = ProcessCpuSeconds(compositor);
         clock.start();
@@ -121,6 +127,10 @@ void BM_WindowRealTime(benchmark::State &state)
         // whole steps.
         state.counters["columns_per_s"] = steps > 1 ? double(steps - 1) / (double(lastStep - firstStep) * 1e-9) : 0.0;
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / seconds;
+        if (surface && surface->BuffersAttached() > 0) {
+            state.counters["buffers_per_s"] = (surface->BuffersAttached() - attachedStart) / seconds;
+            state.counters["moves_per_s"] = (surface->PicturesMoved() - movedStart) / seconds;
+        }
         if (serverStart >= 0 && server >= 0)
             state.counters["server_cpu_percent"] = 100.0 * server / seconds;
         // Leaves the window as the user would; the next run starts afresh.
