@@ -253,6 +253,10 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
         && s.Shown->Size.height() >= height * s.ShownPictures
         && SamePicture(Image, s.Shown->Data + pictureBytes * size_t(s.ShownPicture + 1))) {
         ++s.ShownPicture;
+        // The same buffer again: weston 14 shows a new part of a buffer only
+        // with an attach. A compositor that still holds the buffer lets go of
+        // it only when another replaces it, so this brings no event back.
+        wl_surface_attach(surface, s.Shown->Buffer, 0, 0);
         wp_viewport_set_source(s.Viewport, wl_fixed_from_int(0), wl_fixed_from_int(s.ShownPicture * height),
                                wl_fixed_from_int(width), wl_fixed_from_int(height));
         for (const QRect &r : damage)
