@@ -257,7 +257,7 @@ void TBoard::StepTimerTick(QObject *Sender)
     Q_UNUSED(Sender);
     Paint();
     Render();
-    TMotion motion = Motion();
+    TMotion motion = TakeMotion();
     const int seconds = Advance(motion);
     SetMotion(std::move(motion));
     if (seconds > 0) {
@@ -269,6 +269,11 @@ void TBoard::StepTimerTick(QObject *Sender)
     }
     // FStopped is written from outside the board: a step sees its change.
     FollowBoardActivity(this);
+}
+
+TBoard::TMotion TBoard::TakeMotion()
+{
+    return {FColPhase, FNextChar, std::move(FWinText), std::move(FWinAttr), FPaused, FUpRow, FDownRow};
 }
 
 void TBoard::SetMotion(TMotion &&M)

@@ -156,8 +156,10 @@ private:
     bool DrawDots(uchar *Target, qsizetype TargetStride, const uchar *Source, qsizetype SourceStride,
                   const TDot *Previous, const TDot *Next, TOnRun &&OnRun) const;
 
-    // The board's own motion, taken out and put back whole by a step.
+    // The board's own motion: a copy, or taken out (and put back whole by
+    // SetMotion) so that a step changes the window's cells in place.
     TMotion Motion() const { return {FColPhase, FNextChar, FWinText, FWinAttr, FPaused, FUpRow, FDownRow}; }
+    TMotion TakeMotion();
     void SetMotion(TMotion &&M);
 
     std::uint16_t FColPhase = 0;

@@ -222,7 +222,7 @@ void TImageSurface::WatchSurface()
 void TImageSurface::SurfaceDestroyed()
 {
     if (FBuffers)
-        FBuffers->SurfaceDestroyed();
+        FBuffers->Yield();
     FCurrent = false;
 }
 

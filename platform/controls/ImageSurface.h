@@ -85,7 +85,6 @@ private slots:
     void SurfaceDestroyed();
 
 private:
-
     const QImage &FImage;
     QBackingStore FStore;
     QWidget *FHolder = nullptr;

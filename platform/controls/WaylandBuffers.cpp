@@ -319,11 +319,6 @@ void TWaylandBuffers::Yield()
     FState->LastSurface = nullptr;
 }
 
-void TWaylandBuffers::SurfaceDestroyed()
-{
-    Yield();
-}
-
 void TWaylandBuffers::WatchSurface(bool Watched)
 {
     FState->SurfaceWatched = Watched;

@@ -44,12 +44,11 @@ public:
     bool Show(const QImage &Image, const QRegion &Damage, const TAhead &Ahead = {});
 
     // Someone else is about to give the surface a buffer (Qt's backing
-    // store): what this object set on the surface is taken back first.
+    // store), or the window's surface is gone: what this object set on the
+    // surface is taken back.
     void Yield();
-    // The window's surface is gone; what was made for it goes too.
-    void SurfaceDestroyed();
-    // Whether SurfaceDestroyed will be called each time the window's surface
-    // goes: only then is part of a buffer shown.
+    // Whether Yield will be called each time the window's surface goes:
+    // only then is part of a buffer shown.
     void WatchSurface(bool Watched);
 
     // Since creation: the buffers handed to the compositor, and the

@@ -1,5 +1,6 @@
 #include "board/Board.h"
 #include "board/BoardSimulator.h"
+#include "tests/board/BoardBytes.h"
 #include "platform/RxTimer.h"
 
 #include <QTest>
@@ -9,14 +10,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray Bytes(std::initializer_list<int> codes)
-{
-    QByteArray s;
-    for (int c : codes)
-        s.append(char(c));
-    return s;
-}
 
 // Every mode and colour, a pause and a long run of lit cells.
 const QByteArray EveryEffect = QByteArray("\x10\x01HELLO \x10\x06 flash \x10\x0B up \x10\x0F down \x10\x03")

@@ -1,4 +1,5 @@
 #include "board/Board.h"
+#include "tests/board/BoardBytes.h"
 #include "board/BoardSimulator.h"
 #include "board/Matrix6x8.h"
 #include "platform/RxTimer.h"
@@ -30,14 +31,6 @@ struct TRig {
     TBoard board{&owner};
     std::unique_ptr<TBoardSimulator> sim;
 };
-
-QByteArray Bytes(std::initializer_list<int> codes)
-{
-    QByteArray s;
-    for (int c : codes)
-        s.append(char(c));
-    return s;
-}
 
 QByteArray Joined(const QList<QByteArray> &lines) { return lines.join('\n'); }
 

@@ -1,17 +1,10 @@
 #include "board/BoardFormat.h"
+#include "tests/board/BoardBytes.h"
 
 #include <QStringList>
 #include <QTest>
 
 namespace {
-
-QByteArray Bytes(std::initializer_list<int> codes)
-{
-    QByteArray s;
-    for (int c : codes)
-        s.append(char(c));
-    return s;
-}
 
 // The items as "kind@offset=value fault", one after another.
 QString Items(const QByteArray &board)

@@ -72,11 +72,25 @@ struct TSurfaceWindow
         Surface->Show();
         QCoreApplication::processEvents();
     }
+
+    // Steps through pictures From to To; the first that the compositor does
+    // not show within 5 s, or 0.
+    int FirstNotShown(int From, int To);
 };
 
 bool OnScreen(const QImage &Picture)
 {
     return ShowsPicture(ScreenPicture(), Picture);
+}
+
+int TSurfaceWindow::FirstNotShown(int From, int To)
+{
+    for (int n = From; n <= To; ++n) {
+        Step(n);
+        if (!QTest::qWaitFor([this] { return OnScreen(Picture); }, 5000))
+            return n;
+    }
+    return 0;
 }
 
 } // namespace
@@ -125,10 +139,7 @@ void TestImageSurface::foretoldPicturesAreShownByMoving()
     QVERIFY(w.Exposed);
     QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
     const int attachedBefore = w.Surface->BuffersAttached();
-    for (int n = 1; n <= 12; ++n) {
-        w.Step(n);
-        QTRY_VERIFY2_WITH_TIMEOUT(OnScreen(w.Picture), qPrintable(QStringLiteral("picture %1").arg(n)), 5000);
-    }
+    QCOMPARE(w.FirstNotShown(1, 12), 0);
     QVERIFY2(w.Surface->PicturesMoved() >= minMoved, qPrintable(QString::number(w.Surface->PicturesMoved())));
     if (minMoved == 0)
         QCOMPARE(w.Surface->PicturesMoved(), 0);
@@ -155,10 +166,7 @@ void TestImageSurface::surfaceGoesAndComesBack()
         w.Surface->Holder()->show();
         QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
         const int moved = w.Surface->PicturesMoved();
-        for (int n = 11 + round * 10; n <= 14 + round * 10; ++n) {
-            w.Step(n);
-            QTRY_VERIFY2_WITH_TIMEOUT(OnScreen(w.Picture), qPrintable(QStringLiteral("picture %1").arg(n)), 5000);
-        }
+        QCOMPARE(w.FirstNotShown(11 + round * 10, 14 + round * 10), 0);
         QVERIFY(w.Surface->PicturesMoved() > moved);
     }
 }
@@ -183,10 +191,7 @@ void TestImageSurface::backingStoreTakesOverAndGivesBack()
     QCOMPARE(w.Surface->BuffersAttached(), attached);
     // Back to the buffers, and to moving within them.
     const int moved = w.Surface->PicturesMoved();
-    for (int n = 51; n <= 55; ++n) {
-        w.Step(n);
-        QTRY_VERIFY2_WITH_TIMEOUT(OnScreen(w.Picture), qPrintable(QStringLiteral("picture %1").arg(n)), 5000);
-    }
+    QCOMPARE(w.FirstNotShown(51, 55), 0);
     QVERIFY(w.Surface->BuffersAttached() > attached);
     QVERIFY(w.Surface->PicturesMoved() > moved);
 }
