@@ -120,7 +120,7 @@ void TEditForm::SendFinished()
         ShowStatus(QStringLiteral("Передано: %1.").arg(ByteCount(FLink->Total())));
         break;
     case TBoardLink::TFailure::Cancelled:
-        ShowStatus(QStringLiteral("Передача прервана: %1 из %2.").arg(FLink->Done()).arg(FLink->Total()));
+        ShowStatus(QStringLiteral("Прервано: %1 из %2 байт.").arg(FLink->Done()).arg(FLink->Total()));
         break;
     default:
         Application().ShowException(FLink->FailureText());

@@ -21,12 +21,12 @@ namespace {
 constexpr int TickMilliseconds = 20;
 
 // Bytes that the system still holds for a tty or a TCP socket: for a TCP
-// socket those not yet acknowledged by the peer.
+// socket those not yet acknowledged by the peer. -1 when it cannot tell.
 qint64 OutputQueue(qintptr fd)
 {
     int n = 0;
     if (fd < 0 || ::ioctl(int(fd), TIOCOUTQ, &n) != 0)
-        return 0;
+        return -1;
     return n;
 }
 
@@ -69,6 +69,7 @@ TBoardLink::TBoardLink(QObject *parent) : QObject(parent)
     connect(FTick, &QTimer::timeout, this, &TBoardLink::Tick);
     FConnectTimer = new QTimer(this);
     FConnectTimer->setSingleShot(true);
+    FConnectTimer->setTimerType(Qt::PreciseTimer);
     connect(FConnectTimer, &QTimer::timeout, this, [this] {
         if (FRunning && FSocket && !FConnected)
             Fail(TFailure::ConnectTimeout, QString());
@@ -186,7 +187,7 @@ void TBoardLink::FeedSerial()
     const qint64 cps = CharactersPerSecond(FTo);
     // About 50 ms of the line ahead of it, at least a UART's FIFO.
     const qint64 ahead = std::max<qint64>(16, cps / 20);
-    const qint64 queued = FPort->bytesToWrite() + OutputQueue(FPort->handle());
+    const qint64 queued = FPort->bytesToWrite() + std::max<qint64>(0, OutputQueue(FPort->handle()));
     const qint64 byTime = ahead + FSince.elapsed() * cps / 1000;
     const qint64 n = std::min({Total() - FHanded, byTime - FHanded, ahead - queued});
     if (n > 0) {
@@ -214,8 +215,12 @@ void TBoardLink::ConnectTcp()
         if (!FRunning || !FSocket)
             return;
         const QString reason = FSocket->errorString();
-        if (FConnected)
+        if (FConnected) {
+            // While the socket still stands: a board that closes once it has
+            // acknowledged the last byte has taken them all.
+            Advance(Measured());
             FailLater(TFailure::Dropped, reason);
+        }
         else if (error == QAbstractSocket::HostNotFoundError)
             FailLater(TFailure::HostNotFound, reason);
         else if (error == QAbstractSocket::ConnectionRefusedError)
@@ -257,18 +262,28 @@ void TBoardLink::WriteFile()
     Succeed();
 }
 
+// Bytes that have left, as far as the system can tell; never fewer than
+// counted before.
+qint64 TBoardLink::Measured() const
+{
+    qint64 done = FDone;
+    if (FPort) {
+        if (const qint64 queue = OutputQueue(FPort->handle()); queue >= 0)
+            done = FHanded - FPort->bytesToWrite() - queue;
+    } else if (FSocket && FConnected && FSocket->socketDescriptor() != -1) {
+        if (const qint64 queue = OutputQueue(FSocket->socketDescriptor()); queue >= 0)
+            done = Total() - FSocket->bytesToWrite() - queue;
+    }
+    return std::clamp<qint64>(done, FDone, Total());
+}
+
 void TBoardLink::Tick()
 {
     if (!FRunning)
         return;
-    qint64 done = FDone;
-    if (FPort) {
+    if (FPort)
         FeedSerial();
-        done = FHanded - FPort->bytesToWrite() - OutputQueue(FPort->handle());
-    } else if (FSocket && FConnected) {
-        done = Total() - FSocket->bytesToWrite() - OutputQueue(FSocket->socketDescriptor());
-    }
-    Advance(std::clamp<qint64>(done, FDone, Total()));
+    Advance(Measured());
     if (FDone == Total()) {
         Succeed();
         return;
@@ -294,17 +309,18 @@ void TBoardLink::Succeed()
 }
 
 // From the port's or the socket's own signals: they are closed only once
-// those have returned. Bytes that went out before a connection dropped are
-// counted first; if that was every byte, the send succeeded.
+// those have returned. A connection that ended after every byte had been
+// acknowledged was a success.
 void TBoardLink::FailLater(TFailure failure, const QString &reason)
 {
     const quint64 generation = FGeneration;
     QMetaObject::invokeMethod(this, [this, generation, failure, reason] {
         if (!FRunning || generation != FGeneration)
             return;
-        if (failure == TFailure::Dropped)
-            Tick();
-        Fail(failure, reason);
+        if (failure == TFailure::Dropped && FDone == Total())
+            Succeed();
+        else
+            Fail(failure, reason);
     }, Qt::QueuedConnection);
 }
 

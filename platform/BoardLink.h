@@ -87,6 +87,7 @@ private:
     void WriteFile();
     void Tick();
     void FeedSerial();
+    qint64 Measured() const;
     void Advance(qint64 done);
     void Succeed();
     void Fail(TFailure failure, const QString &reason);

@@ -13,6 +13,8 @@
 #include "tests/platform/FakeDialogs.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -198,17 +200,19 @@ private Q_SLOTS:
         QCOMPARE(FDialogsSeen, 1);
 
         NewForm();
+        bool tcpPage = false;
+        QStringList shown;
         WhenDialogOpens([&](TConnectForm &form) {
-            QVERIFY(form.TcpRadio->isChecked());
-            QCOMPARE(form.Pages->currentWidget(), form.TcpPage);
-            QCOMPARE(form.HostEdit->text(), QStringLiteral("127.0.0.1"));
-            QCOMPARE(form.TcpPortSpin->value(), int(server.serverPort()));
-            QCOMPARE(form.BeforeEdit->text(), QStringLiteral("1B 41"));
-            QCOMPARE(form.AfterEdit->text(), QStringLiteral("03"));
+            tcpPage = form.TcpRadio->isChecked() && form.Pages->currentWidget() == form.TcpPage;
+            shown = QStringList{form.HostEdit->text(), QString::number(form.TcpPortSpin->value()),
+                                form.BeforeEdit->text(), form.AfterEdit->text()};
             QTest::keyClick(&form, Qt::Key_Escape);
         });
         F().MConnect->Click();
         QCOMPARE(FDialogsSeen, 2);
+        QVERIFY(tcpPage);
+        QCOMPARE(shown, (QStringList{QStringLiteral("127.0.0.1"), QString::number(server.serverPort()),
+                                     QStringLiteral("1B 41"), QStringLiteral("03")}));
 
         QByteArray received;
         connect(&server, &QTcpServer::newConnection, &server, [&] {
@@ -289,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(progress);
         QTRY_VERIFY(progress->isVisible());
         QTest::keyClick(progress, Qt::Key_Escape);
-        QTRY_VERIFY(Panel(0).startsWith(QStringLiteral("Передача прервана: ")));
+        QTRY_VERIFY(Panel(0).startsWith(QStringLiteral("Прервано: ")));
         QVERIFY(dialogs.Boxes.isEmpty());
         const QByteArray got = pty.ReadToEnd();
         QVERIFY(pty.End());
@@ -362,23 +366,26 @@ private Q_SLOTS:
         QFETCH(QString, says);
         TFakeDialogs dialogs;
         bool stayed = false;
+        bool focused = false;
         WhenDialogOpens([&](TConnectForm &form) {
             form.SerialRadio->click();
             form.PortCombo->setEditText(QStringLiteral("/dev/ttyUSB0"));
-            if (auto *edit = form.findChild<QLineEdit *>(field))
+            QWidget *control = form.findChild<QWidget *>(field);
+            if (auto *edit = qobject_cast<QLineEdit *>(control))
                 edit->setText(text);
-            if (auto *combo = form.findChild<QComboBox *>(field))
+            if (auto *combo = qobject_cast<QComboBox *>(control))
                 combo->setEditText(text);
             Ok(form);
             stayed = form.isVisible();
-            QCOMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(field)->focusProxy()
-                                                      ? form.findChild<QWidget *>(field)->focusProxy()
-                                                      : form.findChild<QWidget *>(field));
+            // The refused control has the focus, a combo box's through its editor.
+            focused = form.focusWidget() == control || form.focusWidget() == control->focusProxy()
+                      || form.focusWidget()->parentWidget() == control;
             QTest::keyClick(&form, Qt::Key_Escape);
         });
         F().MConnect->Click();
         QCOMPARE(FDialogsSeen, 1);
         QVERIFY(stayed);
+        QVERIFY(focused);
         QCOMPARE(dialogs.Boxes.size(), 1);
         QVERIFY2(dialogs.Boxes[0].Text.contains(says), qPrintable(dialogs.Boxes[0].Text));
         QVERIFY(!Kept().IsSet());
@@ -394,9 +401,17 @@ private Q_SLOTS:
             QVERIFY2(label->buddy(), qPrintable(label->objectName()));
             QAccessibleInterface *field = QAccessible::queryAccessibleInterface(label->buddy());
             QVERIFY(field);
-            QString name = label->text();
-            name.remove(u'&');
-            QCOMPARE(field->text(QAccessible::Name), name);
+            bool labelled = false;
+            for (const auto &[other, relation] : field->relations(QAccessible::Label))
+                labelled = labelled || other->object() == label;
+            QVERIFY2(labelled, qPrintable(label->objectName()));
+            // Fields that show no text of their own are named by the label;
+            // a combo box is named by its value, and labelled by the relation.
+            if (!qobject_cast<QComboBox *>(label->buddy())) {
+                QString name = label->text();
+                name.remove(u'&');
+                QCOMPARE(field->text(QAccessible::Name), name);
+            }
         }
     }
 
@@ -404,7 +419,7 @@ private Q_SLOTS:
     void StatusMessagesFit()
     {
         const QFontMetrics metrics = F().StatusBar->fontMetrics();
-        for (const QString &text : {QStringLiteral("Передано: 99999 байт."), QStringLiteral("Передача прервана: 999 из 999.")})
+        for (const QString &text : {QStringLiteral("Передано: 99999 байт."), QStringLiteral("Прервано: 999 из 999 байт.")})
             QVERIFY2(metrics.horizontalAdvance(text) <= F().StatusBar->PanelRect(0).width() - 5, qPrintable(text));
     }
 };

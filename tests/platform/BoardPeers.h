@@ -148,6 +148,22 @@ public:
         return ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     }
 
+    // Accepts the first connection, reads up to size bytes of it and resets
+    // it, as a board that fails in the middle.
+    QByteArray TakeAndReset(int size)
+    {
+        const int fd = ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return QByteArray();
+        QByteArray data(size, '\0');
+        const ssize_t n = ::recv(fd, data.data(), size_t(size), 0);
+        data.resize(n > 0 ? n : 0);
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+        return data;
+    }
+
 private:
     int FSocket = -1;
     int FPort = 0;

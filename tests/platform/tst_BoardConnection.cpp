@@ -94,7 +94,7 @@ private Q_SLOTS:
         c.Before = QByteArray("\x1B\x41");
         c.After = QByteArray("\x03");
         QVERIFY(SaveBoardConnection(*OpenSettings(), c));
-        QVERIFY(QFile::exists(FConfig.filePath(QStringLiteral("lumo/lumo.conf"))));
+        QVERIFY(QFile::exists(FConfig.filePath(QStringLiteral("lumo/lumo.ini"))));
         const TBoardConnection back = LoadBoardConnection(*OpenSettings());
         QCOMPARE(back, c);
         QVERIFY(back.IsSet());

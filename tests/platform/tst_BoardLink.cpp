@@ -130,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(link.Done(), bytes.size());
 
         QCOMPARE(cfgetospeed(&seen), Speed(baud));
-        QCOMPARE(bool(seen.c_cflag & PARENB), parity != int(TBoardConnection::TParity::None));
+        // A pseudo-terminal clears the parity enable bit itself, as its line
+        // carries no bits; odd parity's own bit stays.
         QCOMPARE(bool(seen.c_cflag & PARODD), parity == int(TBoardConnection::TParity::Odd));
         QCOMPARE(bool(seen.c_cflag & CSTOPB), stopBits == 2);
         QCOMPARE(int(seen.c_cflag & CSIZE), int(CS8));
@@ -308,7 +309,7 @@ private Q_SLOTS:
         clock.start();
         QVERIFY(SendAndWait(link, Tcp(listener.Port()), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::ConnectTimeout));
-        QVERIFY(clock.elapsed() >= 1000 && clock.elapsed() < 5000);
+        QVERIFY2(clock.elapsed() >= 1000 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(link.FailureText().contains(QStringLiteral("нет ответа за 1 с")), qPrintable(link.FailureText()));
     }
 
@@ -331,21 +332,19 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("из %1 байт").arg(bytes.size())), qPrintable(text));
     }
 
-    // The server reads a little and drops the connection.
+    // The board takes a part and resets the connection.
     void TcpDroppedMidway()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        connect(&server, &QTcpServer::newConnection, &server, [&] {
-            QTcpSocket *s = server.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, s, [s] {
-                if (s->bytesAvailable() >= 1000)
-                    s->abort();
-            });
-        });
-        const QByteArray bytes = Text(4 << 20);
+        TLoopbackListener listener(16, 2048);
+        const QByteArray bytes = Text(1 << 20);
         TBoardLink link;
-        QVERIFY(SendAndWait(link, Tcp(server.serverPort()), bytes));
+        QByteArray taken;
+        connect(&link, &TBoardLink::Progress, &link, [&] {
+            if (taken.isEmpty())
+                taken = listener.TakeAndReset(1000);
+        });
+        QVERIFY(SendAndWait(link, Tcp(listener.Port()), bytes));
+        QCOMPARE(taken, bytes.left(taken.size()));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::Dropped));
         QVERIFY(link.Done() < bytes.size());
         QVERIFY2(link.FailureText().contains(QStringLiteral("связь прервалась")), qPrintable(link.FailureText()));
