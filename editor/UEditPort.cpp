@@ -111,6 +111,8 @@ void TEditForm::SendFinished()
 {
     if (FProgress) {
         FProgress->disconnect(FLink);
+        // Stops its timer too, which would show it again during the error box.
+        FProgress->reset();
         FProgress->hide();
         FProgress->deleteLater();
         FProgress = nullptr;

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
@@ -70,6 +71,26 @@ TBoardConnection FileTo(const QString &name)
     c.FileName = name;
     return c;
 }
+
+// An error box that waits for its answer as a real one does, in an event
+// loop of its own, and notes whether a progress window showed meanwhile.
+class TWaitingDialogs : public TFakeDialogs
+{
+public:
+    QMessageBox::StandardButton MessageBox(QWidget *parent, const QString &title, const QString &text,
+                                           QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) override
+    {
+        // Not QTest::qWait, which also runs the deletions a real box's loop leaves.
+        QEventLoop loop;
+        QTimer::singleShot(600, &loop, &QEventLoop::quit);
+        loop.exec();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            ProgressShown = ProgressShown || (qobject_cast<QProgressDialog *>(w) && w->isVisible());
+        return TFakeDialogs::MessageBox(parent, title, text, icon, buttons, defaultButton);
+    }
+    bool ProgressShown = false;
+};
 
 } // namespace
 
@@ -320,7 +341,7 @@ private Q_SLOTS:
     // the text, nor the change flag, nor the document's file.
     void FailureChangesNothing()
     {
-        TFakeDialogs dialogs;
+        TWaitingDialogs dialogs;
         const QString document = FFiles.filePath(QStringLiteral("doc.rtf"));
         Type(F().Edit, QStringLiteral("AB"));
         dialogs.FileName = document;
@@ -339,6 +360,8 @@ private Q_SLOTS:
         QVERIFY2(box.contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(box));
         QCOMPARE(dialogs.Boxes[0].Title, QStringLiteral("Бегущая строка"));
         QCOMPARE(dialogs.Boxes[0].Icon, QMessageBox::Critical);
+        // The progress of the failed send stays away while the box is up.
+        QVERIFY(!dialogs.ProgressShown);
         QCOMPARE(F().Edit->Lines.Text(), text);
         QVERIFY(!TextModified);
         QVERIFY(!F().SaveBtn->isEnabled());
