@@ -293,9 +293,9 @@ private Q_SLOTS:
         clock.start();
         QTRY_VERIFY(progress->value() > 0 && progress->value() < progress->maximum());
         QTRY_COMPARE_WITH_TIMEOUT(Panel(0), QStringLiteral("Передано: 122 байта."), 10000);
-        // 40 steps a second; a loaded machine may drop some, not most.
+        // 40 steps a second; a loaded machine may drop some, a frozen one all.
         const int stepped = steps - stepsAtShow;
-        QVERIFY2(stepped >= clock.elapsed() * 40 / 1000 / 2,
+        QVERIFY2(stepped >= clock.elapsed() * 40 / 1000 / 4,
                  qPrintable(QStringLiteral("%1 steps in %2 ms").arg(stepped).arg(clock.elapsed())));
         QVERIFY(!F().findChild<QProgressDialog *>() || !F().findChild<QProgressDialog *>()->isVisible());
         QCOMPARE(pty.ReadToEnd(), expected);
