@@ -22,6 +22,10 @@ QString Allowed(const TCliOption &option)
 {
     if (option.Kind == TCliOption::TKind::Number)
         return QStringLiteral("a whole number from %1 to %2").arg(option.Low).arg(option.High);
+    if (option.Kind == TCliOption::TKind::Choice)
+        return QStringLiteral("one of %1").arg(option.Choices.join(QStringLiteral(", ")));
+    if (option.Kind == TCliOption::TKind::Text)
+        return option.PathKind;
     return QStringLiteral("a %1").arg(option.PathKind);
 }
 
@@ -82,8 +86,11 @@ TCliArguments ParseCliArguments(const TCliCommand &Command, const QStringList &A
             value = Args[++i];
             if (option->Kind == TCliOption::TKind::Number && !Number(value, option->Low, option->High))
                 throw TUsageError(NumberRule(option->Name, option->Low, option->High, value));
+            if (option->Kind == TCliOption::TKind::Choice && !option->Choices.contains(value))
+                throw TUsageError(QStringLiteral("%1 must be %2, not \"%3\"").arg(option->Name, Allowed(*option), value));
             // "--png --text" forgot the folder; a name can be given as ./-x.
-            if (option->Kind == TCliOption::TKind::Path && value.size() > 1 && value.startsWith(u'-'))
+            if ((option->Kind == TCliOption::TKind::Path || option->Kind == TCliOption::TKind::Text)
+                && value.size() > 1 && value.startsWith(u'-'))
                 throw TUsageError(QStringLiteral("%1 needs %2, not the option \"%3\"").arg(option->Name, Allowed(*option), value));
             if (option->Kind == TCliOption::TKind::Path && value.isEmpty())
                 throw TUsageError(QStringLiteral("%1 needs %2, not an empty one").arg(option->Name, Allowed(*option)));

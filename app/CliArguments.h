@@ -10,15 +10,17 @@
 // What one command of lumo-cli accepts after its name.
 struct TCliOption
 {
-    enum class TKind { Flag, Number, Path };
+    // Text: any value, also empty; Choice: one of Choices.
+    enum class TKind { Flag, Number, Path, Text, Choice };
     QString Name;
     TKind Kind = TKind::Flag;
     int Low = 0;
     int High = 0;
-    // What a Path names, for the messages: "file name", "folder name".
+    // What a Path or Text names, for the messages: "file name", "folder name".
     QString PathKind{};
     // Options of the same group exclude each other (the outputs of render).
     QString Group{};
+    QStringList Choices{};
 };
 
 struct TCliCommand

@@ -7,12 +7,15 @@
 #include "board/BoardSimulator.h"
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
+#include "platform/BoardConnection.h"
+#include "platform/BoardLink.h"
 #include "platform/Exceptions.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/rtf/RtfWriter.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImageWriter>
 #include <QJsonArray>
@@ -38,6 +41,8 @@ const char Usage[] =
     "       lumo-cli info FILE [--json] [--columns N]\n"
     "       lumo-cli render FILE [--columns N] [--dot PIXELS] [--steps N]\n"
     "                            [--png DIR | --gif OUT | --text]\n"
+    "       lumo-cli send FILE (--serial DEVICE [SERIAL OPTIONS] | --tcp HOST:PORT\n"
+    "                           | -o OUT) [--before HEX] [--after HEX] [--timeout S]\n"
     "       lumo-cli --help | --version\n"
     "\n"
     "encode   loads FILE (RTF, or plain text) into the editor's text field and\n"
@@ -83,8 +88,32 @@ const char Usage[] =
     "         With no output option the frames are drawn and dropped, so that the\n"
     "         cost of a step can be timed.\n"
     "\n"
-    "Exit status: 0 done, 1 the file could not be read, encoded, decoded or\n"
-    "written, 2 bad usage.\n";
+    "send     sends the board string of FILE, as encode --raw writes it, to a\n"
+    "         physical board, with the bytes of --before in front of it and those\n"
+    "         of --after behind it. It reads no settings of the editor's.\n"
+    "         --serial DEVICE  a serial port such as /dev/ttyUSB0, 8 data bits;\n"
+    "                          DTR is kept low, so that the board's controller\n"
+    "                          does not restart, unless --dtr high\n"
+    "           --baud N       1200 to 921600 (default 9600)\n"
+    "           --parity P     none, even or odd (default none)\n"
+    "           --stop-bits N  1 or 2 (default 1)\n"
+    "           --flow F       none, hardware (RTS/CTS) or software (XON/XOFF)\n"
+    "                          (default none)\n"
+    "           --dtr D        low or high (default low)\n"
+    "         --tcp HOST:PORT  a TCP connection, [ADDRESS]:PORT for IPv6; done\n"
+    "                          once the board has acknowledged every byte\n"
+    "         -o OUT           writes the bytes to OUT, which is replaced only\n"
+    "                          once it is completely written\n"
+    "         --before HEX, --after HEX\n"
+    "                          hexadecimal bytes such as 02 or \"1B 41\" (up to\n"
+    "                          256 each; default none)\n"
+    "         --timeout S      seconds to connect, and the longest wait without a\n"
+    "                          byte going out, 1 to 3600 (default 10)\n"
+    "         One line on the standard error names the destination and the\n"
+    "         reason of a failure.\n"
+    "\n"
+    "Exit status: 0 done, 1 the file could not be read, encoded, decoded,\n"
+    "written or sent, 2 bad usage.\n";
 
 const char UsageHint[] = "Try \"lumo-cli --help\" for the commands and their options.\n";
 
@@ -141,6 +170,107 @@ const TCliCommand RenderCommand{
      {QStringLiteral("--png"), TKind::Path, 0, 0, QStringLiteral("folder name"), QStringLiteral("output")},
      {QStringLiteral("--gif"), TKind::Path, 0, 0, QStringLiteral("file name"), QStringLiteral("output")},
      {QStringLiteral("--text"), TKind::Flag, 0, 0, {}, QStringLiteral("output")}}};
+
+const QString Destination = QStringLiteral("destination");
+const QString HexBytes = QStringLiteral("hexadecimal bytes such as 02 or \"1B 41\"");
+const QStringList SerialOptions{QStringLiteral("--baud"), QStringLiteral("--parity"), QStringLiteral("--stop-bits"),
+                                QStringLiteral("--flow"), QStringLiteral("--dtr")};
+const TCliCommand SendCommand{
+    QStringLiteral("send"),
+    {{QStringLiteral("--serial"), TKind::Path, 0, 0, QStringLiteral("device name"), Destination},
+     {QStringLiteral("--tcp"), TKind::Text, 0, 0, QStringLiteral("HOST:PORT"), Destination},
+     {QStringLiteral("-o"), TKind::Path, 0, 0, QStringLiteral("file name"), Destination},
+     {QStringLiteral("--baud"), TKind::Number, TBoardConnection::MinBaud, TBoardConnection::MaxBaud},
+     {QStringLiteral("--parity"), TKind::Choice, 0, 0, {}, {}, {QStringLiteral("none"), QStringLiteral("even"), QStringLiteral("odd")}},
+     {QStringLiteral("--stop-bits"), TKind::Choice, 0, 0, {}, {}, {QStringLiteral("1"), QStringLiteral("2")}},
+     {QStringLiteral("--flow"), TKind::Choice, 0, 0, {}, {},
+      {QStringLiteral("none"), QStringLiteral("hardware"), QStringLiteral("software")}},
+     {QStringLiteral("--dtr"), TKind::Choice, 0, 0, {}, {}, {QStringLiteral("low"), QStringLiteral("high")}},
+     {QStringLiteral("--before"), TKind::Text, 0, 0, HexBytes},
+     {QStringLiteral("--after"), TKind::Text, 0, 0, HexBytes},
+     {QStringLiteral("--timeout"), TKind::Number, 1, 3600}}};
+
+constexpr int DefaultSendTimeout = 10;
+
+// "host:port", "[2001:db8::1]:port".
+bool ReadHostPort(const QString &text, TBoardConnection &to)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    else if (host.contains(u':'))
+        return false;
+    bool ok = false;
+    const int port = text.mid(colon + 1).toInt(&ok);
+    for (QChar c : text.mid(colon + 1))
+        ok = ok && c >= u'0' && c <= u'9';
+    if (!ok || port < 1 || port > 65535 || host.isEmpty() || host.contains(u' '))
+        return false;
+    to.Host = host;
+    to.TcpPort = port;
+    return true;
+}
+
+struct TSendOptions
+{
+    QString File;
+    TBoardConnection To;
+    int Timeout = DefaultSendTimeout;
+};
+
+TSendOptions SendOptionsOf(const TCliArguments &args)
+{
+    TSendOptions options;
+    options.File = args.File;
+    options.Timeout = args.Number(QStringLiteral("--timeout"), DefaultSendTimeout);
+    TBoardConnection &to = options.To;
+    if (args.Has(QStringLiteral("--serial"))) {
+        to.Kind = TBoardConnection::TKind::Serial;
+        to.Port = args.Values.value(QStringLiteral("--serial"));
+        to.Baud = args.Number(QStringLiteral("--baud"), TBoardConnection::DefaultBaud);
+        const QString parity = args.Values.value(QStringLiteral("--parity"));
+        to.Parity = parity == QStringLiteral("even") ? TBoardConnection::TParity::Even
+                    : parity == QStringLiteral("odd") ? TBoardConnection::TParity::Odd
+                                                      : TBoardConnection::TParity::None;
+        to.StopBits = args.Number(QStringLiteral("--stop-bits"), 1);
+        const QString flow = args.Values.value(QStringLiteral("--flow"));
+        to.Flow = flow == QStringLiteral("hardware")   ? TBoardConnection::TFlow::Hardware
+                  : flow == QStringLiteral("software") ? TBoardConnection::TFlow::Software
+                                                       : TBoardConnection::TFlow::None;
+        to.DtrLow = args.Values.value(QStringLiteral("--dtr")) != QStringLiteral("high");
+    } else {
+        for (const QString &option : SerialOptions)
+            if (args.Has(option))
+                throw TUsageError(QStringLiteral("%1 is for --serial only").arg(option));
+        if (args.Has(QStringLiteral("--tcp"))) {
+            to.Kind = TBoardConnection::TKind::Tcp;
+            const QString tcp = args.Values.value(QStringLiteral("--tcp"));
+            if (!ReadHostPort(tcp, to))
+                throw TUsageError(QStringLiteral("--tcp must be HOST:PORT with a port from 1 to 65535 "
+                                                 "([ADDRESS]:PORT for IPv6), not \"%1\"").arg(tcp));
+        } else if (args.Has(QStringLiteral("-o"))) {
+            to.Kind = TBoardConnection::TKind::File;
+            to.FileName = args.Values.value(QStringLiteral("-o"));
+        } else {
+            throw TUsageError(QStringLiteral("send needs a destination: --serial DEVICE, --tcp HOST:PORT or -o OUT"));
+        }
+    }
+    for (const auto &[name, frame] : {std::pair{QStringLiteral("--before"), &to.Before},
+                                      std::pair{QStringLiteral("--after"), &to.After}}) {
+        const QString text = args.Values.value(name);
+        const std::optional<QByteArray> bytes = ParseHexBytes(text);
+        if (!bytes)
+            throw TUsageError(QStringLiteral("%1 must be %2, at most %3 bytes, not \"%4\"")
+                                  .arg(name, HexBytes)
+                                  .arg(TBoardConnection::MaxFrameBytes)
+                                  .arg(text));
+        *frame = *bytes;
+    }
+    return options;
+}
 
 RenderOptions RenderOptionsOf(const TCliArguments &args)
 {
@@ -438,6 +568,21 @@ int Info(const TCliArguments &args)
     });
 }
 
+int Send(const TSendOptions &options)
+{
+    return RunCommand([&] {
+        const QByteArray board = BoardString(options.File);
+        TBoardLink link;
+        link.SetTimeout(options.Timeout * 1000);
+        QEventLoop loop;
+        QObject::connect(&link, &TBoardLink::Finished, &loop, &QEventLoop::quit);
+        link.Send(options.To, options.To.Before + board + options.To.After);
+        loop.exec();
+        if (link.Failure() != TBoardLink::TFailure::None)
+            throw Exception(link.FailureTextEnglish());
+    });
+}
+
 int UsageFailure(const QString &message)
 {
     Write(stderr, QStringLiteral("lumo-cli: %1\n").arg(message).toLocal8Bit() + UsageHint);
@@ -465,7 +610,7 @@ int main(int argc, char *argv[])
         Write(stdout, QByteArray("lumo-cli " LUMO_VERSION "\n"));
         return 0;
     }
-    const QString commands = QStringLiteral("the commands are encode, decode, info and render");
+    const QString commands = QStringLiteral("the commands are encode, decode, info, render and send");
     if (args.isEmpty())
         return UsageFailure(QStringLiteral("no command given; ") + commands);
     const QString command = args.takeFirst();
@@ -480,6 +625,8 @@ int main(int argc, char *argv[])
             return Info(ParseCliArguments(InfoCommand, args));
         if (command == RenderCommand.Name)
             return Render(RenderOptionsOf(ParseCliArguments(RenderCommand, args)));
+        if (command == SendCommand.Name)
+            return Send(SendOptionsOf(ParseCliArguments(SendCommand, args)));
     } catch (const TUsageError &e) {
         return UsageFailure(e.Message());
     }

@@ -36,13 +36,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of the text of an LED running-line
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Type the line of a one-line LED dot-matrix board, give its characters a
 red, green or yellow colour and a mode (steady, flash, scroll up or down),
 insert pauses of whole seconds, keep the text in RTF files and watch it
-run on an emulated board at the board's own speed. The command-line tool
-lumo-cli encodes and decodes board strings and renders the board as
-pictures or an animated GIF.
+run on an emulated board at the board's own speed, and load it into a
+physical board over a serial line or TCP, or into a file. The command-line
+tool lumo-cli encodes, decodes and sends board strings and renders the
+board as pictures or an animated GIF.
 
 Редактор текста для светодиодного табло «бегущая строка»: набор строки,
 цвет символов (красный, зелёный, жёлтый), режимы (постоянно, мигание,
-прокрутка вверх и вниз), паузы в целых секундах, файлы RTF и эмулятор
-табло с настоящей скоростью. Программа командной строки lumo-cli
-кодирует и разбирает строку для табло и рисует табло в картинки или GIF.")
+прокрутка вверх и вниз), паузы в целых секундах, файлы RTF, эмулятор
+табло с настоящей скоростью и загрузка текста в табло через
+последовательный порт, по TCP или в файл. Программа командной строки
+lumo-cli кодирует, разбирает и отправляет строку для табло и рисует
+табло в картинки или GIF.")
 include(CPack)

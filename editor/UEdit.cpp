@@ -42,6 +42,7 @@ TEditForm::TEditForm(QWidget *parent) : QMainWindow(parent)
     MNew = new TMenuItem(MNewAction);
     MLoad = new TMenuItem(MLoadAction);
     MSave = new TMenuItem(MSaveAction);
+    MConnect = new TMenuItem(MConnectAction);
     MExit = new TMenuItem(MExitAction);
     MRed = new TMenuItem(MRedAction);
     MLime = new TMenuItem(MLimeAction);
@@ -116,6 +117,7 @@ void TEditForm::WireHandlers()
         ConnectHandler(m, &TMenuItem::OnClick, this, &TEditForm::MPauseClick);
     ConnectHandler(MShow, &TMenuItem::OnClick, this, &TEditForm::ShowBtnClick);
     ConnectHandler(MPort, &TMenuItem::OnClick, this, &TEditForm::PortBtnClick);
+    ConnectHandler(MConnect, &TMenuItem::OnClick, this, &TEditForm::MConnectClick);
     ConnectHandler(HAbout, &TMenuItem::OnClick, this, &TEditForm::HAboutClick);
 }
 
@@ -451,6 +453,3 @@ void TEditForm::UpDownSizeClick(QObject *)
     LedBoard->SetColumns(std::uint16_t(UpDownSize->Position() * 6));
     FitBoardPanel();
 }
-
-// No physical board is connected: the command is there and does nothing.
-void TEditForm::PortBtnClick(QObject *) {}

@@ -9,7 +9,11 @@
 #include <QMainWindow>
 
 class TBoard;
+class TBoardLink;
+struct TBoardConnection;
+class QProgressDialog;
 class QShortcut;
+class QTimer;
 
 // The main window: toolbar, menu, the emulator strip with the board, the
 // text field and the status bar. The controls laid out in UEdit.ui are its
@@ -32,6 +36,7 @@ public:
     TMenuItem *MNew;
     TMenuItem *MLoad;
     TMenuItem *MSave;
+    TMenuItem *MConnect;
     TMenuItem *MExit;
     TMenuItem *MRed;
     TMenuItem *MLime;
@@ -63,6 +68,8 @@ public:
     void UpDownSizeClick(QObject *Sender);
     void StayBtnClick(QObject *Sender);
     void ClearBtnClick(QObject *Sender);
+    // "Подключение к табло...": where "Загрузить в табло" sends the text.
+    void MConnectClick(QObject *Sender);
 
     // The board string of the whole text, still in code page 1251.
     QByteArray AttrTxtToStr();
@@ -90,7 +97,18 @@ private:
     void UpdateCommands();
     bool FileDrag(QEvent *event);
 
+    // The link to a physical board (UEditPort.cpp).
+    bool ConnectBoard(TBoardConnection &Connection);
+    void SendToBoard(const TBoardConnection &To, const QByteArray &Bytes);
+    void SendProgress();
+    void SendFinished();
+    void ShowStatus(const QString &Text);
+
     QShortcut *FHelpKey = nullptr;
+    TBoardLink *FLink = nullptr;
+    QProgressDialog *FProgress = nullptr;
+    // Puts the status panel back after a message of a few seconds.
+    QTimer *FStatusTimer = nullptr;
     bool FShown = false;
     // Exit has asked already; the close it makes asks nothing more.
     bool FExitAsked = false;

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-svg-dev
+  # The link to a physical board: Qt's serial ports (the same package name
+  # on Debian 12 and 13; Qt's network module is in qt6-base-dev).
+  qt6-serialport-dev
   qt6-translations-l10n
   libgl-dev
   fonts-liberation fonts-dejavu-core

@@ -3,6 +3,7 @@
 #include "editor/Encoder.h"
 #include "platform/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
+#include "tests/platform/BoardPeers.h"
 #include "tests/platform/FieldDump.h"
 
 #include <gif_lib.h>
@@ -15,6 +16,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +64,32 @@ private:
         Result r;
         if (!p.waitForFinished(30000))
             return r;
+        if (p.exitStatus() == QProcess::NormalExit)
+            r.Exit = p.exitCode();
+        r.Out = p.readAllStandardOutput();
+        r.Err = p.readAllStandardError();
+        return r;
+    }
+
+    // Runs the tool while the server takes connections and reads them into
+    // received.
+    static Result RunServing(const QStringList &args, QTcpServer &server, QByteArray &received)
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket *s = server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] { received += s->readAll(); });
+        });
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(env);
+        QSignalSpy finished(&p, &QProcess::finished);
+        p.start(QStringLiteral(LUMO_CLI), args);
+        Result r;
+        if (!finished.wait(30000))
+            return r;
+        QTest::qWait(100);
         if (p.exitStatus() == QProcess::NormalExit)
             r.Exit = p.exitCode();
         r.Out = p.readAllStandardOutput();
@@ -196,10 +227,10 @@ private Q_SLOTS:
         QTest::newRow("help after a command") << QStringList{QStringLiteral("decode"), QStringLiteral("--help")} << 0
                                               << QByteArray("Usage: lumo-cli");
         QTest::newRow("no arguments") << QStringList() << 2
-                                      << QByteArray("no command given; the commands are encode, decode, info and render");
+                                      << QByteArray("no command given; the commands are encode, decode, info, render and send");
         QTest::newRow("unknown command")
             << QStringList{QStringLiteral("show"), QStringLiteral("x")} << 2
-            << QByteArray("unknown command \"show\"; the commands are encode, decode, info and render");
+            << QByteArray("unknown command \"show\"; the commands are encode, decode, info, render and send");
         QTest::newRow("version with more") << QStringList{QStringLiteral("--version"), QStringLiteral("x")} << 2
                                            << QByteArray("--version takes nothing after it");
         QTest::newRow("encode without file") << QStringList{QStringLiteral("encode")} << 2
@@ -902,6 +933,243 @@ private Q_SLOTS:
                                                           "  2: \"€\" shows as \"?\"\n"));
         const Result plain = Run({QStringLiteral("info"), Document(QStringLiteral("Ok/0000ff/0"), QStringLiteral("ok.rtf"))});
         QVERIFY2(plain.Out.endsWith("One pass: 0.300 s\nEvery character shows as typed.\n"), plain.Out.constData());
+    }
+
+    // Bad usage of send: one line, exit status 2, and nothing sent or written.
+    void sendUsage_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("message");
+        const QString out = QStringLiteral("@out");
+        QTest::newRow("no destination") << QStringList()
+                                        << QByteArray("send needs a destination: --serial DEVICE, --tcp HOST:PORT or -o OUT");
+        QTest::newRow("no file") << QStringList{QStringLiteral("@nofile"), QStringLiteral("-o"), out}
+                                 << QByteArray("send needs a FILE");
+        QTest::newRow("two destinations")
+            << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/ttyS0"), QStringLiteral("--tcp"), QStringLiteral("h:1")}
+            << QByteArray("--serial and --tcp cannot be used together; choose one destination");
+        QTest::newRow("file and tcp") << QStringList{QStringLiteral("-o"), out, QStringLiteral("--tcp"), QStringLiteral("h:1")}
+                                      << QByteArray("-o and --tcp cannot be used together; choose one destination");
+        QTest::newRow("serial without a device") << QStringList{QStringLiteral("@first"), QStringLiteral("--serial")}
+                                                 << QByteArray("--serial needs a value: a device name");
+        QTest::newRow("serial followed by an option")
+            << QStringList{QStringLiteral("--serial"), QStringLiteral("--baud"), QStringLiteral("9600")}
+            << QByteArray("--serial needs a device name, not the option \"--baud\"");
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--port"), QStringLiteral("x")}
+            << QByteArray("unknown option \"--port\"; send takes --serial, --tcp, -o, --baud, --parity, --stop-bits, "
+                          "--flow, --dtr, --before, --after, --timeout");
+        QTest::newRow("baud 300") << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/ttyS0"),
+                                                 QStringLiteral("--baud"), QStringLiteral("300")}
+                                  << QByteArray("--baud must be a whole number from 1200 to 921600, not \"300\"");
+        QTest::newRow("baud 1000000") << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/ttyS0"),
+                                                     QStringLiteral("--baud"), QStringLiteral("1000000")}
+                                      << QByteArray("--baud must be a whole number from 1200 to 921600, not \"1000000\"");
+        QTest::newRow("parity mark") << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/ttyS0"),
+                                                    QStringLiteral("--parity"), QStringLiteral("mark")}
+                                     << QByteArray("--parity must be one of none, even, odd, not \"mark\"");
+        QTest::newRow("stop bits 1.5") << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/ttyS0"),
+                                                      QStringLiteral("--stop-bits"), QStringLiteral("1.5")}
+                                       << QByteArray("--stop-bits must be one of 1, 2, not \"1.5\"");
+        QTest::newRow("flow rts") << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/ttyS0"),
+                                                 QStringLiteral("--flow"), QStringLiteral("rts")}
+                                  << QByteArray("--flow must be one of none, hardware, software, not \"rts\"");
+        QTest::newRow("dtr on") << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/ttyS0"),
+                                               QStringLiteral("--dtr"), QStringLiteral("on")}
+                                << QByteArray("--dtr must be one of low, high, not \"on\"");
+        QTest::newRow("baud without serial") << QStringList{QStringLiteral("-o"), out, QStringLiteral("--baud"), QStringLiteral("9600")}
+                                             << QByteArray("--baud is for --serial only");
+        QTest::newRow("parity with tcp") << QStringList{QStringLiteral("--tcp"), QStringLiteral("h:1"),
+                                                        QStringLiteral("--parity"), QStringLiteral("even")}
+                                         << QByteArray("--parity is for --serial only");
+        for (const char *tcp : {"board", "board:", ":4001", "board:0", "board:65536", "board:40x1", "::1:4001", "[::1]"})
+            QTest::newRow(qPrintable(QStringLiteral("tcp %1").arg(QLatin1String(tcp))))
+                << QStringList{QStringLiteral("--tcp"), QLatin1String(tcp)}
+                << QStringLiteral("--tcp must be HOST:PORT with a port from 1 to 65535 ([ADDRESS]:PORT for IPv6), not \"%1\"")
+                       .arg(QLatin1String(tcp))
+                       .toUtf8();
+        QTest::newRow("before not hexadecimal")
+            << QStringList{QStringLiteral("-o"), out, QStringLiteral("--before"), QStringLiteral("STX")}
+            << QByteArray("--before must be hexadecimal bytes such as 02 or \"1B 41\", at most 256 bytes, not \"STX\"");
+        QTest::newRow("after half a byte")
+            << QStringList{QStringLiteral("-o"), out, QStringLiteral("--after"), QStringLiteral("1B 4")}
+            << QByteArray("--after must be hexadecimal bytes such as 02 or \"1B 41\", at most 256 bytes, not \"1B 4\"");
+        QTest::newRow("timeout 0") << QStringList{QStringLiteral("-o"), out, QStringLiteral("--timeout"), QStringLiteral("0")}
+                                   << QByteArray("--timeout must be a whole number from 1 to 3600, not \"0\"");
+    }
+
+    void sendUsage()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, message);
+        const QString path = Document(QStringLiteral("H/0000ff/0"));
+        options.replaceInStrings(QStringLiteral("@out"), FTemp->filePath(QStringLiteral("out.bin")));
+        QStringList args{QStringLiteral("send")};
+        if (options.removeAll(QStringLiteral("@first")))
+            args << path << options;
+        else if (options.removeAll(QStringLiteral("@nofile")))
+            args << options;
+        else
+            args << options << path;
+        CheckUsageError(Run(args), message);
+        QCOMPARE(QDir(FTemp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("line.rtf")});
+    }
+
+    void sendsToEachDestination_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("serial") << "serial";
+        QTest::newRow("tcp") << "tcp";
+        QTest::newRow("file") << "file";
+    }
+
+    // A text with every colour, mode and a pause reaches each destination
+    // byte for byte: the frame, what encode --raw writes, the frame.
+    void sendsToEachDestination()
+    {
+        QFETCH(QString, destination);
+        const QString path = Document(QStringLiteral("A/0000ff/0 | B/00ff00/4 | C/00ffff/12 | D/0000ff/8 | ¶5/00ff00/0 | Е/00ffff/0"));
+        const Result encoded = Run({QStringLiteral("encode"), QStringLiteral("--raw"), path});
+        QCOMPARE(encoded.Exit, 0);
+        QCOMPARE(encoded.Out.toHex(' ').toUpper(), QByteArray("10 01 41 10 06 42 10 0B 43 10 0D 44 10 02 11 05 10 03 85"));
+        const QByteArray expected = QByteArray::fromHex("02") + encoded.Out + QByteArray::fromHex("1B 41");
+        const QStringList frame{QStringLiteral("--before"), QStringLiteral("02"), QStringLiteral("--after"), QStringLiteral("1b41")};
+
+        QByteArray received;
+        Result r;
+        if (destination == QStringLiteral("serial")) {
+            TPty pty;
+            QVERIFY(pty.IsOpen());
+            r = Run(QStringList{QStringLiteral("send"), path, QStringLiteral("--serial"), pty.Name(), QStringLiteral("--baud"),
+                                QStringLiteral("19200"), QStringLiteral("--parity"), QStringLiteral("even")}
+                    + frame);
+            received = pty.ReadToEnd();
+            QVERIFY2(pty.End(), "the port is still open");
+        } else if (destination == QStringLiteral("tcp")) {
+            QTcpServer server;
+            QVERIFY(server.listen(QHostAddress::LocalHost));
+            r = RunServing(QStringList{QStringLiteral("send"), path, QStringLiteral("--tcp"),
+                                       QStringLiteral("127.0.0.1:%1").arg(server.serverPort())}
+                           + frame,
+                           server, received);
+        } else {
+            const QString out = FTemp->filePath(QStringLiteral("out.bin"));
+            r = Run(QStringList{QStringLiteral("send"), path, QStringLiteral("-o"), out} + frame);
+            QFile file(out);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            received = file.readAll();
+        }
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Out, QByteArray());
+        QCOMPARE(r.Exit, 0);
+        QCOMPARE(received.toHex(' '), expected.toHex(' '));
+    }
+
+    void sendFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message"); // the one line, up to the system's reason
+        QTest::newRow("missing port") << "missing" << "Cannot send to port /dev/ttyNoSuchBoard: no such port (No such file or directory).";
+        QTest::newRow("refused") << "refused" << "Cannot send to host 127.0.0.1:@port: connection refused (";
+        QTest::newRow("never reads") << "stalled" << "Cannot send to host 127.0.0.1:@port: the board stopped taking bytes: none went out for 1 s, ";
+        QTest::newRow("file not written") << "file" << "Cannot send to file /nonexistent-folder/x.bin: the file was not written (";
+        QTest::newRow("pause without its digit") << "pause" << "'B' is not a valid integer value.";
+    }
+
+    // Exit status 1 and one line naming the destination and the reason.
+    void sendFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        QString path = Document(QStringLiteral("Hi/0000ff/0"));
+        QStringList to;
+        std::unique_ptr<TLoopbackListener> listener;
+        if (failure == QStringLiteral("missing")) {
+            to = {QStringLiteral("--serial"), QStringLiteral("/dev/ttyNoSuchBoard")};
+        } else if (failure == QStringLiteral("refused")) {
+            int port = 0;
+            {
+                QTcpServer gone;
+                QVERIFY(gone.listen(QHostAddress::LocalHost));
+                port = gone.serverPort();
+            }
+            to = {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)};
+            message.replace(QStringLiteral("@port"), QString::number(port));
+        } else if (failure == QStringLiteral("stalled")) {
+            // A large text for a server with a small receive buffer that never reads.
+            listener = std::make_unique<TLoopbackListener>(16, 2048);
+            path = FTemp->filePath(QStringLiteral("large.txt"));
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            large.write(QByteArray(300000, 'x'));
+            large.close();
+            to = {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(listener->Port()), QStringLiteral("--timeout"),
+                  QStringLiteral("1")};
+            message.replace(QStringLiteral("@port"), QString::number(listener->Port()));
+        } else if (failure == QStringLiteral("file")) {
+            to = {QStringLiteral("-o"), QStringLiteral("/nonexistent-folder/x.bin")};
+        } else {
+            path = Document(QStringLiteral("A¶B/0000ff/0"));
+            to = {QStringLiteral("-o"), FTemp->filePath(QStringLiteral("out.bin"))};
+        }
+        const Result r = Run(QStringList{QStringLiteral("send"), path} + to);
+        QCOMPARE(r.Exit, 1);
+        QCOMPARE(r.Out, QByteArray());
+        QVERIFY2(r.Err.startsWith(message.toUtf8()), r.Err.constData());
+        QVERIFY2(r.Err.endsWith(".\n") && r.Err.count('\n') == 1, r.Err.constData());
+        QVERIFY(!QFile::exists(FTemp->filePath(QStringLiteral("out.bin"))));
+    }
+
+    // A port the user may not open names the group that may: run as an
+    // unprivileged user, as root opens anything.
+    void sendNotPermitted()
+    {
+        QTemporaryDir dir(QStringLiteral("/tmp/lumo-denied-XXXXXX"));
+        QVERIFY(dir.isValid());
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const QString device = dir.filePath(QStringLiteral("ttyS9"));
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QString text = dir.filePath(QStringLiteral("line.txt"));
+        QFile line(text);
+        QVERIFY(line.open(QIODevice::WriteOnly));
+        line.write("Hi");
+        line.close();
+        QVERIFY(line.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther));
+
+        QStringList args{QStringLiteral("send"), text, QStringLiteral("--serial"), device};
+        QString program = QStringLiteral(LUMO_CLI);
+        if (::geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("no setpriv to run as an unprivileged user");
+            args.prepend(program);
+            args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), QStringLiteral("--")}
+                   + args;
+            program = setpriv;
+        } else {
+            QVERIFY(file.setPermissions(QFileDevice::Permissions()));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        // A folder of its own for Qt's runtime files, which the other user may write.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.startsWith(QStringLiteral("Cannot send to port %1: no access to the port; add the user to the group ")
+                                    .arg(device)
+                                    .toUtf8()),
+                 err.constData());
+        QVERIFY2(err.endsWith("(Permission denied).\n"), err.constData());
     }
 
 private:

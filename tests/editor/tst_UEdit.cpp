@@ -253,6 +253,7 @@ private Q_SLOTS:
         QTest::newRow("MNew") << "MNew" << "Новый" << "" << false << 0 << "MFile";
         QTest::newRow("MLoad") << "MLoad" << "Загрузить ..." << "" << false << 0 << "MFile";
         QTest::newRow("MSave") << "MSave" << "Сохранить ..." << "" << false << 0 << "MFile";
+        QTest::newRow("MConnect") << "MConnect" << "Подключение к табло ..." << "" << false << 0 << "MFile";
         QTest::newRow("MExit") << "MExit" << "Выход" << "" << false << 0 << "MFile";
         QTest::newRow("MRed") << "MRed" << "Красный" << "Ctrl+R" << true << 3 << "MColor";
         QTest::newRow("MLime") << "MLime" << "Зеленый" << "Ctrl+G" << true << 3 << "MColor";
@@ -295,6 +296,12 @@ private Q_SLOTS:
             top.append(a->text());
         QCOMPARE(top, (QStringList{QStringLiteral("Файл"), QStringLiteral("Атрибуты"), QStringLiteral("Эмулятор"),
                                    QStringLiteral("Загрузить"), QStringLiteral("Помощь")}));
+        QStringList file;
+        for (QAction *a : FForm->MFile->actions())
+            file.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(file, (QStringList{QStringLiteral("Новый"), QStringLiteral("Загрузить ..."), QStringLiteral("Сохранить ..."),
+                                    QStringLiteral("-"), QStringLiteral("Подключение к табло ..."), QStringLiteral("-"),
+                                    QStringLiteral("Выход")}));
         QStringList attrib;
         for (QAction *a : FForm->MAttrib->actions())
             attrib.append(a->isSeparator() ? QStringLiteral("-") : a->text());

@@ -5,11 +5,15 @@
 #include "editor/UEdit.h"
 #include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
+#include "platform/BoardConnection.h"
+#include "platform/Settings.h"
 #include "platform/codepages/CodePage1251.h"
 #include "tests/platform/FakeDialogs.h"
 #include "tests/platform/FieldDump.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -600,15 +604,32 @@ private Q_SLOTS:
         QVERIFY(!F().UpDownSize->isEnabled());
     }
 
-    void LoadToBoardDoesNothing()
+    // "Загрузить в табло" and its menu item send the text (here into a
+    // file) and leave the text and the emulator's board as they were.
+    void LoadToBoardLeavesTextAndBoard()
     {
         TFakeDialogs dialogs;
+        QTemporaryDir config;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        TBoardConnection to;
+        to.Kind = TBoardConnection::TKind::File;
+        to.FileName = config.filePath(QStringLiteral("board.bin"));
+        QVERIFY(SaveBoardConnection(*OpenSettings(), to));
         Type(Edit(), QStringLiteral("AB"));
         QVERIFY(F().PortBtn->isEnabled());
         QVERIFY(F().MPort->Enabled());
         const QByteArray text = Text();
-        Click(F().PortBtn);
-        F().MPort->Click();
+        for (int i = 0; i < 2; ++i) {
+            QFile::remove(to.FileName);
+            if (i == 0)
+                Click(F().PortBtn);
+            else
+                F().MPort->Click();
+            QTRY_VERIFY(QFile::exists(to.FileName));
+            QFile sent(to.FileName);
+            QVERIFY(sent.open(QIODevice::ReadOnly));
+            QCOMPARE(sent.readAll(), FromHex("10 01 41 42"));
+        }
         QCOMPARE(Text(), text);
         QVERIFY(dialogs.Boxes.isEmpty());
         QVERIFY(LedBoard->Text().isEmpty());

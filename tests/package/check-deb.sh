@@ -32,7 +32,7 @@ done
 # Each field is read whole before grep -q looks at it: grep -q stops at its
 # first match, and under pipefail the writer's SIGPIPE would fail the check.
 depends_field=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6svg6 libgif7 libstdc++6; do
+for lib in libqt6widgets6 libqt6svg6 libqt6serialport6 libqt6network6 libgif7 libstdc++6; do
   grep -q "$lib" <<<"$depends_field" || { echo "FAIL: Depends lacks $lib"; exit 1; }
 done
 # Loaded by Qt at run time, so dpkg-shlibdeps cannot find them: the SVG

@@ -1,0 +1,451 @@
+// "Загрузить в табло" and "Подключение к табло ..." through the real main
+// window: the dialog, the settings in a configuration folder of the test's
+// own, and the board's link to a pseudo-terminal, a loopback server or a file.
+#include "board/Board.h"
+#include "editor/Encoder.h"
+#include "editor/UConnect.h"
+#include "editor/UEdit.h"
+#include "platform/Application.h"
+#include "platform/BoardConnection.h"
+#include "platform/Settings.h"
+#include "tests/editor/ShownForm.h"
+#include "tests/platform/BoardPeers.h"
+#include "tests/platform/FakeDialogs.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void Type(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
+
+QByteArray ReadFile(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Keep(const TBoardConnection &connection)
+{
+    QVERIFY(SaveBoardConnection(*OpenSettings(), connection));
+}
+
+TBoardConnection Kept()
+{
+    return LoadBoardConnection(*OpenSettings());
+}
+
+TBoardConnection SerialTo(const QString &port, int baud)
+{
+    TBoardConnection c;
+    c.Kind = TBoardConnection::TKind::Serial;
+    c.Port = port;
+    c.Baud = baud;
+    return c;
+}
+
+TBoardConnection FileTo(const QString &name)
+{
+    TBoardConnection c;
+    c.Kind = TBoardConnection::TKind::File;
+    c.FileName = name;
+    return c;
+}
+
+// An error box that waits for its answer as a real one does, in an event
+// loop of its own, and notes whether a progress window showed meanwhile.
+class TWaitingDialogs : public TFakeDialogs
+{
+public:
+    QMessageBox::StandardButton MessageBox(QWidget *parent, const QString &title, const QString &text,
+                                           QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) override
+    {
+        // Not QTest::qWait, which also runs the deletions a real box's loop leaves.
+        QEventLoop loop;
+        QTimer::singleShot(600, &loop, &QEventLoop::quit);
+        loop.exec();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            ProgressShown = ProgressShown || (qobject_cast<QProgressDialog *>(w) && w->isVisible());
+        return TFakeDialogs::MessageBox(parent, title, text, icon, buttons, defaultButton);
+    }
+    bool ProgressShown = false;
+};
+
+} // namespace
+
+class TEditPortTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FConfig;
+    QTemporaryDir FFiles;
+    std::unique_ptr<TEditForm> FForm;
+    // What the connection dialog was seen doing, once it opened.
+    int FDialogsSeen = 0;
+
+    TEditForm &F() { return *FForm; }
+    QString Panel(int i) { return FForm->StatusBar->PanelText(i); }
+
+    // Runs Action on the connection dialog as soon as it is open.
+    void WhenDialogOpens(std::function<void(TConnectForm &)> Action)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [this, timer, Action] {
+            auto *form = qobject_cast<TConnectForm *>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            ++FDialogsSeen;
+            Action(*form);
+        });
+        timer->start();
+    }
+
+    static void Ok(TConnectForm &form) { form.Buttons->button(QDialogButtonBox::Ok)->click(); }
+
+    void NewForm()
+    {
+        FForm = std::make_unique<TEditForm>();
+        ShowActive(*FForm);
+        FForm->Edit->setFocus();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FConfig.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
+        Application().SetTitle(QStringLiteral("Бегущая строка"));
+    }
+
+    void init()
+    {
+        QFile::remove(OpenSettings()->fileName());
+        FDialogsSeen = 0;
+        NewForm();
+    }
+
+    void cleanup() { FForm.reset(); }
+
+    // The first "Загрузить в табло" with nothing set asks where to; the answer
+    // is kept, and the text goes there.
+    void FirstSendAsksWhere()
+    {
+        TFakeDialogs dialogs;
+        const QString name = FFiles.filePath(QStringLiteral("first.bin"));
+        Type(F().Edit, QStringLiteral("AB"));
+        WhenDialogOpens([&](TConnectForm &form) {
+            form.FileRadio->click();
+            form.FileEdit->setText(name);
+            form.BeforeEdit->setText(QStringLiteral("02"));
+            Ok(form);
+        });
+        QTest::mouseClick(F().PortBtn, Qt::LeftButton);
+        QCOMPARE(FDialogsSeen, 1);
+        QTRY_COMPARE(ReadFile(name), QByteArray::fromHex("02 10 01 41 42"));
+        QTRY_COMPARE(Panel(0), QStringLiteral("Передано: 5 байт."));
+        QVERIFY(dialogs.Boxes.isEmpty());
+        const TBoardConnection kept = Kept();
+        QCOMPARE(kept.Kind, TBoardConnection::TKind::File);
+        QCOMPARE(kept.FileName, name);
+        QCOMPARE(kept.Before, QByteArray("\x02"));
+
+        // The next time it goes there at once, from the menu too.
+        QFile::remove(name);
+        F().MPort->Click();
+        QTRY_COMPARE(ReadFile(name), QByteArray::fromHex("02 10 01 41 42"));
+        QCOMPARE(FDialogsSeen, 1);
+    }
+
+    // Escape in the dialog: nothing sent, nothing kept, nothing said.
+    void EscapeInTheDialog()
+    {
+        TFakeDialogs dialogs;
+        const QString name = FFiles.filePath(QStringLiteral("escape.bin"));
+        Type(F().Edit, QStringLiteral("AB"));
+        const QString panel = Panel(0);
+        WhenDialogOpens([&](TConnectForm &form) {
+            form.FileRadio->click();
+            form.FileEdit->setText(name);
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+        QTest::mouseClick(F().PortBtn, Qt::LeftButton);
+        QCOMPARE(FDialogsSeen, 1);
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(name));
+        QVERIFY(!Kept().IsSet());
+        QVERIFY(!QFile::exists(OpenSettings()->fileName()));
+        QVERIFY(dialogs.Boxes.isEmpty());
+        QCOMPARE(Panel(0), panel);
+        QVERIFY(TextModified);
+    }
+
+    // Set from the menu, kept over a restart, and used without asking.
+    void SettingsSurviveARestart()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        WhenDialogOpens([&](TConnectForm &form) {
+            form.TcpRadio->click();
+            form.HostEdit->setText(QStringLiteral("127.0.0.1"));
+            form.TcpPortSpin->setValue(server.serverPort());
+            form.BeforeEdit->setText(QStringLiteral("1b 41"));
+            form.AfterEdit->setText(QStringLiteral("03"));
+            Ok(form);
+        });
+        F().MConnect->Click();
+        QCOMPARE(FDialogsSeen, 1);
+
+        NewForm();
+        bool tcpPage = false;
+        QStringList shown;
+        WhenDialogOpens([&](TConnectForm &form) {
+            tcpPage = form.TcpRadio->isChecked() && form.Pages->currentWidget() == form.TcpPage;
+            shown = QStringList{form.HostEdit->text(), QString::number(form.TcpPortSpin->value()),
+                                form.BeforeEdit->text(), form.AfterEdit->text()};
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+        F().MConnect->Click();
+        QCOMPARE(FDialogsSeen, 2);
+        QVERIFY(tcpPage);
+        QCOMPARE(shown, (QStringList{QStringLiteral("127.0.0.1"), QString::number(server.serverPort()),
+                                     QStringLiteral("1B 41"), QStringLiteral("03")}));
+
+        QByteArray received;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket *s = server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [&, s] { received += s->readAll(); });
+        });
+        Type(F().Edit, QStringLiteral("Hi"));
+        QTest::mouseClick(F().PortBtn, Qt::LeftButton);
+        QTRY_COMPARE(received, QByteArray::fromHex("1B 41 10 01 48 69 03"));
+        QCOMPARE(FDialogsSeen, 2);
+        QTRY_COMPARE(Panel(0), QStringLiteral("Передано: 7 байт."));
+    }
+
+    // "Загрузить в табло" and its menu item follow "Эмулятор"; the dialog's
+    // item is always there.
+    void EnabledExactlyWithTheEmulator()
+    {
+        const auto same = [this] {
+            QCOMPARE(F().PortBtn->isEnabled(), F().ShowBtn->isEnabled());
+            QCOMPARE(F().MPort->Enabled(), F().MShow->Enabled());
+            QVERIFY(F().MConnect->Enabled());
+        };
+        same();
+        QVERIFY(!F().PortBtn->isEnabled());
+        Type(F().Edit, QStringLiteral("A"));
+        same();
+        QVERIFY(F().PortBtn->isEnabled());
+        QTest::keyClick(F().Edit, Qt::Key_Backspace);
+        same();
+        QVERIFY(!F().PortBtn->isEnabled());
+        F().Edit->SetSelText(QByteArray("\r\n"));
+        same();
+        QVERIFY(F().PortBtn->isEnabled());
+    }
+
+    // A send of seconds at 1200 baud: the progress shows, and the board goes
+    // on stepping behind it at its pace.
+    void BoardRunsDuringASlowSend()
+    {
+        TPty pty;
+        QVERIFY(pty.IsOpen());
+        Keep(SerialTo(pty.Name(), 1200));
+        Type(F().Edit, QString(QStringLiteral("0123456789")).repeated(12));
+        QTest::mouseClick(F().ShowBtn, Qt::LeftButton);
+        const QByteArray expected = WinToDos(F().AttrTxtToStr());
+        QCOMPARE(expected.size(), 122);
+
+        int steps = 0;
+        connect(LedBoard, &TBoard::Painted, this, [&] { ++steps; });
+        QTest::mouseClick(F().PortBtn, Qt::LeftButton);
+        QProgressDialog *progress = F().findChild<QProgressDialog *>();
+        QVERIFY(progress);
+        QTRY_VERIFY(progress->isVisible());
+        QVERIFY(progress->labelText().contains(QStringLiteral("порт ") + pty.Name()));
+        const int stepsAtShow = steps;
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY(progress->value() > 0 && progress->value() < progress->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(Panel(0), QStringLiteral("Передано: 122 байта."), 10000);
+        // 40 steps a second; a loaded machine may drop some, a frozen one all.
+        const int stepped = steps - stepsAtShow;
+        QVERIFY2(stepped >= clock.elapsed() * 40 / 1000 / 4,
+                 qPrintable(QStringLiteral("%1 steps in %2 ms").arg(stepped).arg(clock.elapsed())));
+        QVERIFY(!F().findChild<QProgressDialog *>() || !F().findChild<QProgressDialog *>()->isVisible());
+        QCOMPARE(pty.ReadToEnd(), expected);
+        QVERIFY(pty.End());
+    }
+
+    // Escape in the progress stops the send; the status bar says so.
+    void EscapeStopsTheSend()
+    {
+        TFakeDialogs dialogs;
+        TPty pty;
+        Keep(SerialTo(pty.Name(), 1200));
+        Type(F().Edit, QString(QStringLiteral("0123456789")).repeated(20));
+        QTest::mouseClick(F().PortBtn, Qt::LeftButton);
+        QProgressDialog *progress = F().findChild<QProgressDialog *>();
+        QVERIFY(progress);
+        QTRY_VERIFY(progress->isVisible());
+        QTest::keyClick(progress, Qt::Key_Escape);
+        QTRY_VERIFY(Panel(0).startsWith(QStringLiteral("Прервано: ")));
+        QVERIFY(dialogs.Boxes.isEmpty());
+        const QByteArray got = pty.ReadToEnd();
+        QVERIFY(pty.End());
+        QVERIFY(got.size() < 202);
+        QCOMPARE(got, WinToDos(F().AttrTxtToStr()).left(got.size()));
+    }
+
+    // A pause marker without its digit fails as "Эмулятор" does: the
+    // encoder's message, and nothing sent.
+    void PauseWithoutDigitSendsNothing()
+    {
+        TFakeDialogs dialogs;
+        const QString name = FFiles.filePath(QStringLiteral("pause.bin"));
+        Keep(FileTo(name));
+        F().Edit->SetSelText(QByteArray("A\xB6" "B"));
+        QTest::mouseClick(F().PortBtn, Qt::LeftButton);
+        QTRY_COMPARE(dialogs.Boxes.size(), 1);
+        QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("'B' is not a valid integer value."));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(name));
+    }
+
+    // A failure names the destination and the reason, and changes neither
+    // the text, nor the change flag, nor the document's file.
+    void FailureChangesNothing()
+    {
+        TWaitingDialogs dialogs;
+        const QString document = FFiles.filePath(QStringLiteral("doc.rtf"));
+        Type(F().Edit, QStringLiteral("AB"));
+        dialogs.FileName = document;
+        QTest::mouseClick(F().SaveBtn, Qt::LeftButton);
+        const QByteArray saved = ReadFile(document);
+        QVERIFY(!saved.isEmpty());
+        QVERIFY(!TextModified);
+        const QByteArray text = F().Edit->Lines.Text();
+        const QString caption = F().windowTitle();
+
+        Keep(SerialTo(QStringLiteral("/dev/ttyNoSuchBoard"), 9600));
+        QTest::mouseClick(F().PortBtn, Qt::LeftButton);
+        QTRY_COMPARE(dialogs.Boxes.size(), 1);
+        const QString box = dialogs.Boxes[0].Text;
+        QVERIFY2(box.contains(QStringLiteral("порт /dev/ttyNoSuchBoard")), qPrintable(box));
+        QVERIFY2(box.contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(box));
+        QCOMPARE(dialogs.Boxes[0].Title, QStringLiteral("Бегущая строка"));
+        QCOMPARE(dialogs.Boxes[0].Icon, QMessageBox::Critical);
+        // The progress of the failed send stays away while the box is up.
+        QVERIFY(!dialogs.ProgressShown);
+        QCOMPARE(F().Edit->Lines.Text(), text);
+        QVERIFY(!TextModified);
+        QVERIFY(!F().SaveBtn->isEnabled());
+        QCOMPARE(F().windowTitle(), caption);
+        QCOMPARE(ReadFile(document), saved);
+    }
+
+    void DialogRefuses_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("frame before") << "BeforeEdit" << "1G" << "Перед строкой: «1G» — не шестнадцатеричные байты";
+        QTest::newRow("frame after") << "AfterEdit" << "0x03" << "После строки: «0x03» — не шестнадцатеричные байты";
+        QTest::newRow("half a byte") << "AfterEdit" << "1B 4" << "После строки: «1B 4»";
+        QTest::newRow("no port") << "PortCombo" << "" << "Выберите последовательный порт";
+        QTest::newRow("speed") << "BaudCombo" << "300" << "Скорость — целое число бод от 1200 до 921600";
+    }
+
+    // What cannot be sent is refused with a message, and the dialog stays.
+    void DialogRefuses()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, says);
+        TFakeDialogs dialogs;
+        bool stayed = false;
+        bool focused = false;
+        WhenDialogOpens([&](TConnectForm &form) {
+            form.SerialRadio->click();
+            form.PortCombo->setEditText(QStringLiteral("/dev/ttyUSB0"));
+            QWidget *control = form.findChild<QWidget *>(field);
+            if (auto *edit = qobject_cast<QLineEdit *>(control))
+                edit->setText(text);
+            if (auto *combo = qobject_cast<QComboBox *>(control))
+                combo->setEditText(text);
+            Ok(form);
+            stayed = form.isVisible();
+            // The refused control has the focus, a combo box's through its editor.
+            focused = form.focusWidget() == control || form.focusWidget() == control->focusProxy()
+                      || form.focusWidget()->parentWidget() == control;
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+        F().MConnect->Click();
+        QCOMPARE(FDialogsSeen, 1);
+        QVERIFY(stayed);
+        QVERIFY(focused);
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        QVERIFY2(dialogs.Boxes[0].Text.contains(says), qPrintable(dialogs.Boxes[0].Text));
+        QVERIFY(!Kept().IsSet());
+    }
+
+    // Every field of the dialog is named by its label for a screen reader.
+    void DialogIsLabelled()
+    {
+        TConnectForm form(FForm.get());
+        const QList<QLabel *> labels = form.findChildren<QLabel *>();
+        QVERIFY(labels.size() >= 9);
+        for (QLabel *label : labels) {
+            QVERIFY2(label->buddy(), qPrintable(label->objectName()));
+            QAccessibleInterface *field = QAccessible::queryAccessibleInterface(label->buddy());
+            QVERIFY(field);
+            bool labelled = false;
+            for (const auto &[other, relation] : field->relations(QAccessible::Label))
+                labelled = labelled || other->object() == label;
+            QVERIFY2(labelled, qPrintable(label->objectName()));
+            // Fields that show no text of their own are named by the label;
+            // a combo box is named by its value, and labelled by the relation.
+            if (!qobject_cast<QComboBox *>(label->buddy())) {
+                QString name = label->text();
+                name.remove(u'&');
+                QCOMPARE(field->text(QAccessible::Name), name);
+            }
+        }
+    }
+
+    // The status bar's messages stay within their panel.
+    void StatusMessagesFit()
+    {
+        const QFontMetrics metrics = F().StatusBar->fontMetrics();
+        for (const QString &text : {QStringLiteral("Передано: 99999 байт."), QStringLiteral("Прервано: 999 из 999 байт.")})
+            QVERIFY2(metrics.horizontalAdvance(text) <= F().StatusBar->PanelRect(0).width() - 5, qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TEditPortTest)
+#include "tst_UEditPort.moc"
