@@ -84,5 +84,18 @@ if [ ! -f "$prefix/lib/libgif.a" ]; then
   install -m 644 "$gsrc/gif_lib.h" "$prefix/include/"
 fi
 
+# Google Benchmark for the benchmarks of bench/ (the board's pace in the
+# window): Debian's source, built with the same compilers into the prefix.
+if [ ! -f "$prefix/lib/libbenchmark.a" ]; then
+  bash "$here/fetch-qt-sources.sh" "$src" benchmark >&2
+  bsrc=$(ls -d "$src"/benchmark-*/ | head -1)
+  rm -rf "$work/benchmark"
+  cmake -S "$bsrc" -B "$work/benchmark" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF >&2
+  cmake --build "$work/benchmark" --parallel "$jobs" >&2
+  cmake --install "$work/benchmark" >&2
+fi
+
 touch "$prefix/.complete"
 echo "$prefix"
