@@ -4,7 +4,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build run test test-sanitize bench fuzz screenshots package package-check clean \
-        windows-deps windows windows-package windows-test
+        windows-deps windows windows-package windows-package-check windows-test
 
 all: build
 
@@ -75,6 +75,11 @@ windows: windows-deps configure
 # The NSIS installer and the portable zip, in $(WINDOWS_BUILD).
 windows-package: windows
 	bash scripts/windows/package.sh $(WINDOWS_BUILD)
+
+# Installs the installer under Wine, checks what it installed, uninstalls it
+# and checks that nothing is left.
+windows-package-check: windows-package
+	bash scripts/windows/check-installer.sh $(WINDOWS_BUILD)/lumo-$$(sed -n 's/^project(Lumo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-setup.exe $(WINDOWS_BUILD)/deploy/Lumo
 
 # The test suite built for Windows and run under Wine in Xvfb.
 windows-test: windows-deps configure

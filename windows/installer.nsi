@@ -3,8 +3,12 @@
 ; PRODUCT_VERSION, and writes files.nsh and uninstall-files.nsh: one line for
 ; each file it installs and removes, so that the uninstaller removes what was
 ; installed and nothing else the folder may hold.
-Unicode true
+; A 64-bit installer, like the program: it runs where the program runs
+; (also under a Wine without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
+; The version record names no copyright.
+!pragma warning disable 9100
 
 !include MUI2.nsh
 

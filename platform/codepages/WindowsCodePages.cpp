@@ -5,16 +5,21 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <iconv.h>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
 namespace WindowsCodePages {
 namespace {
 
-const char *IconvName(int codePage)
+[[maybe_unused]] const char *IconvName(int codePage)
 {
     switch (codePage) {
     case 437: return "CP437";
@@ -69,10 +74,39 @@ struct Table
     }
 };
 
+#ifdef _WIN32
+// Windows converts its own code pages.
 class Converter
 {
 public:
-    explicit Converter(const char *name) : FCd(iconv_open("UTF-32LE", name)) {}
+    explicit Converter(int codePage) : FCodePage(UINT(codePage)) {}
+
+    bool Valid() const { return IsValidCodePage(FCodePage); }
+
+    // As below: the first character, -1 for none, -2 for a lead byte alone.
+    int Convert(char *in, std::size_t inLeft)
+    {
+        if (inLeft == 1 && IsDBCSLeadByteEx(FCodePage, BYTE(in[0])))
+            return -2;
+        wchar_t out[4] = {};
+        const int n = MultiByteToWideChar(FCodePage, MB_ERR_INVALID_CHARS, in, int(inLeft), out, 4);
+        if (n <= 0)
+            return -1;
+        if (IS_HIGH_SURROGATE(out[0]))
+            return n >= 2 && IS_LOW_SURROGATE(out[1])
+                       ? int(0x10000 + ((char32_t(out[0]) - 0xD800) << 10) + (char32_t(out[1]) - 0xDC00))
+                       : -1;
+        return int(out[0]);
+    }
+
+private:
+    UINT FCodePage;
+};
+#else
+class Converter
+{
+public:
+    explicit Converter(int codePage) : FCd(iconv_open("UTF-32LE", IconvName(codePage))) {}
     ~Converter()
     {
         if (Valid())
@@ -109,6 +143,7 @@ public:
 private:
     iconv_t FCd;
 };
+#endif
 
 std::unique_ptr<const Table> Build(int codePage)
 {
@@ -122,7 +157,7 @@ std::unique_ptr<const Table> Build(int codePage)
         }
         return t;
     }
-    Converter cd(IconvName(codePage));
+    Converter cd(codePage);
     if (!cd.Valid()) {
         for (int b = 0x80; b < 0x100; ++b)
             t->Chars[b] = Unknown;

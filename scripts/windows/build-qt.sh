@@ -47,11 +47,14 @@ mkdir -p "$work"
 # qtbase: the configure script, with the host's tools.
 if [ ! -f "$work/qtbase/.installed" ]; then
   bash "$here/fetch-qt-sources.sh" "$src" qt6-base >&2
-  rm -rf "$work/qtbase" && mkdir -p "$work/qtbase" && cd "$work/qtbase"
-  "$src"/qt6-base-*/configure -prefix "$prefix" "${QTBASE_OPTS[@]}" \
-    -qt-host-path /usr -- -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2
+  mkdir -p "$work/qtbase" && cd "$work/qtbase"
+  # A build that was interrupted goes on where it stopped.
+  if [ ! -f build.ninja ]; then
+    "$src"/qt6-base-*/configure -prefix "$prefix" "${QTBASE_OPTS[@]}" \
+      -qt-host-path /usr -- -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2
+  fi
   cmake --build . --parallel "$jobs" >&2
   cmake --install . >&2
   touch .installed

@@ -26,7 +26,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=wine64 \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
   -DLUMO_HOST_RENDER_ICON="$(cd "$host" && pwd)/bin/lumo_render_icon" \
   -Dbenchmark_DIR="$qt/lib/cmake/benchmark" \
   "${launcher[@]}" ${LUMO_WERROR:+-DLUMO_WERROR=$LUMO_WERROR}

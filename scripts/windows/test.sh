@@ -12,7 +12,7 @@ shift 2
 
 tmp=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$tmp"' EXIT
-export WINEPREFIX=$tmp/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$tmp/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Qt's DLLs and the MinGW runtime, found by Wine along its path.
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
@@ -21,7 +21,7 @@ export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dir");$(winpath /usr/x86_6
 log=$tmp/ctest.log
 status=0
 bash "$here/../with-xvfb.sh" bash -c '
-  wineboot -i >/dev/null 2>&1
+  wine wineboot -i >/dev/null 2>&1
   cd "$1" && shift && ctest --output-on-failure -LE linux-only "$@"' _ "$build" "$@" 2>&1 | tee "$log" || status=$?
 passed=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" | awk '{print $1-$2}')
 failed=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$log")
