@@ -75,7 +75,10 @@ struct Table
 };
 
 #ifdef _WIN32
-// Windows converts its own code pages.
+// Windows converts its own code pages. A byte that has no character in a
+// single-byte code page Windows passes on as the control character of that
+// number; the document gets no character there, as from the C library's
+// converter on Linux, so that a document reads the same on both.
 class Converter
 {
 public:
@@ -86,16 +89,20 @@ public:
     // As below: the first character, -1 for none, -2 for a lead byte alone.
     int Convert(char *in, std::size_t inLeft)
     {
-        if (inLeft == 1 && IsDBCSLeadByteEx(FCodePage, BYTE(in[0])))
+        const auto byte = static_cast<unsigned char>(in[0]);
+        if (inLeft == 1 && IsDBCSLeadByteEx(FCodePage, byte))
             return -2;
         wchar_t out[4] = {};
         const int n = MultiByteToWideChar(FCodePage, MB_ERR_INVALID_CHARS, in, int(inLeft), out, 4);
         if (n <= 0)
             return -1;
-        if (IS_HIGH_SURROGATE(out[0]))
-            return n >= 2 && IS_LOW_SURROGATE(out[1])
-                       ? int(0x10000 + ((char32_t(out[0]) - 0xD800) << 10) + (char32_t(out[1]) - 0xDC00))
-                       : -1;
+        if (IS_HIGH_SURROGATE(out[0])) {
+            if (n < 2 || !IS_LOW_SURROGATE(out[1]))
+                return -1;
+            return int(0x10000 + ((char32_t(out[0]) - 0xD800) << 10) + (char32_t(out[1]) - 0xDC00));
+        }
+        if (inLeft == 1 && out[0] == byte && byte >= 0x80 && byte <= 0x9F)
+            return -1;
         return int(out[0]);
     }
 
