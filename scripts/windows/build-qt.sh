@@ -50,7 +50,7 @@ if [ ! -f "$work/qtbase/.installed" ]; then
   mkdir -p "$work/qtbase" && cd "$work/qtbase"
   # A build that was interrupted goes on where it stopped.
   if [ ! -f build.ninja ]; then
-    "$src"/qt6-base-*/configure -prefix "$prefix" "${QTBASE_OPTS[@]}" \
+    "$(ls -d "$src"/qt6-base-*/ | head -1)configure" -prefix "$prefix" "${QTBASE_OPTS[@]}" \
       -qt-host-path /usr -- -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2

@@ -30,6 +30,7 @@ wine "$setup" /S
 wineserver -w
 dir="$drive/Program Files/Lumo"
 check "installed into Program Files" '[ -f "$dir/lumo.exe" ] && [ -f "$dir/uninstall.exe" ]'
+# shellcheck disable=SC2034 # read by check's eval
 missing=$(cd "$deploy" && find . -type f | while read -r f; do cmp -s "$f" "$dir/$f" || echo "$f"; done)
 check "every deployed file installed as it is" '[ -z "$missing" ]'
 check "Start menu entry «Бегущая строка»" '[ -f "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Бегущая строка.lnk" ]'

@@ -16,7 +16,8 @@ export WINEPREFIX=$tmp/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="msco
 # Qt's DLLs and the MinGW runtime, found by Wine along its path.
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dir");$(winpath /usr/x86_64-w64-mingw32/lib)"
+WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dir");$(winpath /usr/x86_64-w64-mingw32/lib)"
+export WINEPATH
 
 log=$tmp/ctest.log
 status=0
