@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz screenshots package package-check clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz screenshots package package-check clean \
+        windows-deps windows windows-package windows-package-check windows-test
 
 all: build
 
@@ -60,5 +61,30 @@ package-check: package
 screenshots: configure
 	bash scripts/screenshots.sh $(BUILD)
 
+# Windows, cross-built here with Debian's MinGW-w64 and a Qt for Windows built
+# once from Debian's Qt sources into ~/.cache/lumo-windows (the first run
+# takes hours on two cores). Not part of `make test` nor of CI.
+WINDOWS_BUILD ?= build-windows
+windows-deps:
+	bash scripts/windows/install-deps.sh
+
+# lumo.exe and lumo-cli.exe with their DLLs and plugins in $(WINDOWS_BUILD)/deploy/Lumo.
+windows: windows-deps configure
+	JOBS=$(JOBS) bash scripts/windows/build.sh $(BUILD) $(WINDOWS_BUILD)
+
+# The NSIS installer and the portable zip, in $(WINDOWS_BUILD).
+windows-package: windows
+	bash scripts/windows/package.sh $(WINDOWS_BUILD)
+
+# Installs the installer under Wine, checks what it installed, uninstalls it
+# and checks that nothing is left.
+windows-package-check: windows-package
+	bash scripts/windows/check-installer.sh $(WINDOWS_BUILD)/lumo-$$(sed -n 's/^project(Lumo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-setup.exe $(WINDOWS_BUILD)/deploy/Lumo
+
+# The test suite built for Windows and run under Wine in Xvfb.
+windows-test: windows-deps configure
+	JOBS=$(JOBS) bash scripts/windows/build.sh $(BUILD) $(WINDOWS_BUILD) --tests
+	bash scripts/windows/test.sh $(WINDOWS_BUILD) "$$(bash scripts/windows/build-qt.sh)"
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz $(WINDOWS_BUILD)

@@ -31,7 +31,11 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -297,8 +301,12 @@ RenderOptions RenderOptionsOf(const TCliArguments &args)
 // Why the system refused to open a file, in its own words.
 QString OpenReason(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+#ifdef Q_OS_WIN
+    // By its UTF-16 name: the ANSI code page may not hold every letter of it.
+    const int fd = ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_RDONLY | _O_BINARY);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+#endif
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     struct stat st {};
@@ -598,6 +606,11 @@ int main(int argc, char *argv[])
     // for the desktop's programs (and is often inherited over SSH, in cron or
     // in a container, where its display is missing), not for this tool.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef Q_OS_WIN
+    // The board string and RTF are bytes: no CR before each LF, no end at ^Z.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     qInstallMessageHandler(QtMessages);
     QApplication app(argc, argv);
 

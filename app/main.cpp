@@ -10,6 +10,11 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace {
 
 void Print(std::FILE *to, const QByteArray &bytes)
@@ -18,15 +23,35 @@ void Print(std::FILE *to, const QByteArray &bytes)
     std::fflush(to);
 }
 
+// The arguments after the program's name. Windows hands argv over in its
+// ANSI code page, which may not hold every letter of a file's name; the
+// command line itself is UTF-16.
+QStringList Arguments(int argc, char *argv[])
+{
+    QStringList args;
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    int count = 0;
+    if (LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            args.append(QString::fromWCharArray(wide[i]));
+        LocalFree(wide);
+    }
+#else
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+#endif
+    return args;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     // The command line is answered before the application object exists:
     // --help, --version and a mistyped option need no display.
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
+    const QStringList args = Arguments(argc, argv);
     TLumoArguments parsed;
     try {
         parsed = ParseLumoArguments(args);

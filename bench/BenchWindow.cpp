@@ -21,7 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -53,6 +55,12 @@ double CpuSeconds(clockid_t clock)
 // The processor seconds that process Pid has used, or -1.
 double ProcessCpuSeconds(qint64 Pid)
 {
+#ifdef Q_OS_WIN
+    // A display server's process is one of Linux's (under Wine, measure it
+    // from outside).
+    Q_UNUSED(Pid);
+    return -1;
+#else
     QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
     if (Pid <= 0 || !stat.open(QIODevice::ReadOnly))
         return -1;
@@ -63,6 +71,7 @@ double ProcessCpuSeconds(qint64 Pid)
     if (fields.size() < 13)
         return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+#endif
 }
 
 void BM_WindowRealTime(benchmark::State &state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The version record of the program, in Russian.
 namespace VersionInfo {

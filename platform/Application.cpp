@@ -6,8 +6,10 @@
 
 void PreferSocketImageTransfer()
 {
+#ifndef Q_OS_WIN
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+#endif
 }
 
 TApplication &Application()

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTranslator>
 
 bool InstallRussianTranslations()
@@ -20,9 +21,18 @@ bool InstallRussianTranslations()
     auto *translator = new QTranslator(app);
     translator->setObjectName(QLatin1String(Name));
     // qtbase holds the texts of the widgets the program uses (text field,
-    // message box, file dialog).
-    if (!translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // message box, file dialog). Qt's own folder first; on Windows the file
+    // is shipped beside the program instead.
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                              QCoreApplication::applicationDirPath()};
+    bool loaded = false;
+    for (const QString &folder : folders) {
+        if (translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            loaded = true;
+            break;
+        }
+    }
+    if (!loaded) {
         delete translator;
         return false;
     }

@@ -5,16 +5,21 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <iconv.h>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
 namespace WindowsCodePages {
 namespace {
 
-const char *IconvName(int codePage)
+[[maybe_unused]] const char *IconvName(int codePage)
 {
     switch (codePage) {
     case 437: return "CP437";
@@ -69,10 +74,46 @@ struct Table
     }
 };
 
+#ifdef _WIN32
+// Windows converts its own code pages. A byte that has no character in a
+// single-byte code page Windows passes on as the control character of that
+// number; the document gets no character there, as from the C library's
+// converter on Linux, so that a document reads the same on both.
 class Converter
 {
 public:
-    explicit Converter(const char *name) : FCd(iconv_open("UTF-32LE", name)) {}
+    explicit Converter(int codePage) : FCodePage(UINT(codePage)) {}
+
+    bool Valid() const { return IsValidCodePage(FCodePage); }
+
+    // As below: the first character, -1 for none, -2 for a lead byte alone.
+    int Convert(char *in, std::size_t inLeft)
+    {
+        const auto byte = static_cast<unsigned char>(in[0]);
+        if (inLeft == 1 && IsDBCSLeadByteEx(FCodePage, byte))
+            return -2;
+        wchar_t out[4] = {};
+        const int n = MultiByteToWideChar(FCodePage, MB_ERR_INVALID_CHARS, in, int(inLeft), out, 4);
+        if (n <= 0)
+            return -1;
+        if (IS_HIGH_SURROGATE(out[0])) {
+            if (n < 2 || !IS_LOW_SURROGATE(out[1]))
+                return -1;
+            return int(0x10000 + ((char32_t(out[0]) - 0xD800) << 10) + (char32_t(out[1]) - 0xDC00));
+        }
+        if (inLeft == 1 && out[0] == byte && byte >= 0x80 && byte <= 0x9F)
+            return -1;
+        return int(out[0]);
+    }
+
+private:
+    UINT FCodePage;
+};
+#else
+class Converter
+{
+public:
+    explicit Converter(int codePage) : FCd(iconv_open("UTF-32LE", IconvName(codePage))) {}
     ~Converter()
     {
         if (Valid())
@@ -109,6 +150,7 @@ public:
 private:
     iconv_t FCd;
 };
+#endif
 
 std::unique_ptr<const Table> Build(int codePage)
 {
@@ -122,7 +164,7 @@ std::unique_ptr<const Table> Build(int codePage)
         }
         return t;
     }
-    Converter cd(IconvName(codePage));
+    Converter cd(codePage);
     if (!cd.Valid()) {
         for (int b = 0x80; b < 0x100; ++b)
             t->Chars[b] = Unknown;

@@ -2,8 +2,9 @@
 
 // Decoding of the Windows code pages that RTF documents name through
 // \ansicpgN, \cpgN and \fcharsetN. Code page 1251 comes from our own table;
-// each of the others is built in full from the C library's converter the
-// first time it is needed, and only read after that: safe from any thread.
+// each of the others is built in full from the C library's converter (on
+// Windows, the system's) the first time it is needed, and only read after
+// that: safe from any thread.
 namespace WindowsCodePages {
 
 inline constexpr int Ansi = 1252;

@@ -11,6 +11,11 @@
 #include <cmath>
 #include <cstring>
 
+// windows.h, which Qt's headers bring in there, makes a macro of Yield.
+#ifdef Yield
+#undef Yield
+#endif
+
 namespace {
 
 // Copies Source's pixels under Area (in Source's logical pixels) into Target

@@ -15,7 +15,9 @@
 
 #include <csignal>
 #include <memory>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -245,9 +247,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString missing = QDir::tempPath() + QStringLiteral("/no-such-dir-lumo/x.rtf");
         QTest::newRow("missing file") << missing << false << QStringLiteral("Cannot open file ") + missing;
+#ifndef Q_OS_WIN
         // Opens, then every read fails with an I/O error.
         QTest::newRow("unreadable stream") << QStringLiteral("/proc/self/mem") << true
                                            << QStringLiteral("Failed to Load Stream");
+#endif
     }
 
     void loadFailsCleanly()
@@ -321,6 +325,9 @@ private Q_SLOTS:
     // too): the old file must stay as it was.
     void saveFailingMidWriteKeepsOldFile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no limit of a file's size to make a write fail half-way");
+#else
         const QString path = WriteFile(FDir(), QStringLiteral("doc.rtf"), "old content");
         TRichEdit edit;
         TypeRuns(edit, QStringLiteral("new/0000ff/0"));
@@ -341,6 +348,7 @@ private Q_SLOTS:
         QCOMPARE(thrown, QStringLiteral("Failed to Save Stream"));
         QCOMPARE(ReadFile(path), QByteArray("old content"));
         QCOMPARE(QDir(FDir().path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
+#endif
     }
 
 private:
