@@ -9,7 +9,6 @@
 #include <QMainWindow>
 
 class TBoard;
-class QShortcut;
 
 // The main window: toolbar, menu, the emulator strip with the board, the
 // text field and the status bar. The controls laid out in UEdit.ui are its
@@ -42,6 +41,9 @@ public:
     TMenuItem *MPause;
     TMenuItem *MShow;
     TMenuItem *MPort;
+    TMenuItem *MStay;
+    TMenuItem *MClear;
+    TMenuItem *HHelp;
     TMenuItem *HAbout;
 
     TFileDialog OpenDlg{TFileDialog::TKind::Open};
@@ -63,6 +65,8 @@ public:
     void UpDownSizeClick(QObject *Sender);
     void StayBtnClick(QObject *Sender);
     void ClearBtnClick(QObject *Sender);
+    void MStayClick(QObject *Sender);
+    void HHelpClick(QObject *Sender);
 
     // The board string of the whole text, still in code page 1251.
     QByteArray AttrTxtToStr();
@@ -80,17 +84,25 @@ protected:
 
 private:
     void WireHandlers();
-    void ShowHelp();
+    // Each button shows its menu command's key in its tooltip.
+    void ShowShortcuts();
     // Frames the board in its panel and centres the panel in the strip.
     void FitBoardPanel();
 
     // Document commands.
     bool SaveChanges();
     bool SaveDocument();
+    // Runs a file dialog; one with no folder of its own starts in the folder
+    // used last, in this run or an earlier one, or in the documents folder.
+    bool RunFileDialog(TFileDialog &Dialog);
+    // The buttons, menu checks and panels as typing into the field will
+    // give, also for an empty field (after New, or an empty file opened).
+    void ShowTypingAttributes();
+    // The mode and colour at the caret on the buttons, menu checks and panel 0.
+    void ShowAttributes();
     void UpdateCommands();
     bool FileDrag(QEvent *event);
 
-    QShortcut *FHelpKey = nullptr;
     bool FShown = false;
     // Exit has asked already; the close it makes asks nothing more.
     bool FExitAsked = false;
