@@ -2,6 +2,7 @@
 
 #include "platform/controls/RichEdit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -133,15 +134,10 @@ QRect TRichEditAccessible::characterRect(int offset) const
 
 int TRichEditAccessible::offsetAtPoint(const QPoint &point) const
 {
-    const QPoint p = Edit()->viewport()->mapFromGlobal(point);
-    if (!Edit()->viewport()->rect().contains(p))
-        return -1;
-    const int offset = Edit()->cursorForPosition(p).position();
-    // The caret position nearest the point; the character under it is the
-    // one before when the point is in the right half of that character.
-    if (offset > 0 && characterRect(offset - 1).contains(point))
-        return offset - 1;
-    return offset < characterCount() ? offset : -1;
+    // In the document's coordinates: the viewport scrolled by the bars.
+    const QPoint p = Edit()->viewport()->mapFromGlobal(point)
+                     + QPoint(Edit()->horizontalScrollBar()->value(), Edit()->verticalScrollBar()->value());
+    return Edit()->document()->documentLayout()->hitTest(p, Qt::ExactHit);
 }
 
 void TRichEditAccessible::scrollToSubstring(int startIndex, int endIndex)

@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cerrno>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -185,8 +186,13 @@ void TRichEdit::TLines::SaveToFile(const QString &FileName) const
     // the cut file in place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(QStringLiteral("Cannot create file %1: %2").arg(FileName, file.errorString()));
-    if (file.write(rtf) != rtf.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
+    // The system's reason: QFileDevice names some failed writes (a file too
+    // large for its limit) only as an unknown error.
+    errno = 0;
+    const bool written = file.write(rtf) == rtf.size() && file.flush() && file.error() == QFileDevice::NoError;
+    const int error = errno;
+    if (!written) {
+        const QString reason = error != 0 ? qt_error_string(error) : file.errorString();
         file.cancelWriting();
         throw EStreamError(QStringLiteral("Failed to Save Stream: %1").arg(reason));
     }

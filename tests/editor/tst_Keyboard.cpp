@@ -80,8 +80,8 @@ private Q_SLOTS:
     void EmulatorFromTheKeyboard()
     {
         TEditForm &f = ShownForm();
-        QTest::keyClicks(f.Edit, QStringLiteral("Бег"));
-        QTest::keyClick(f.Edit, Qt::Key(0x042D), Qt::AltModifier); // Alt+Э
+        QTest::keyClicks(f.Edit, QStringLiteral("Run"));
+        QTest::sendKeyEvent(QTest::Click, f.Edit, Qt::Key(0x042D), QStringLiteral("э"), Qt::AltModifier); // Alt+Э
         QVERIFY(LedBoard->StepTimer()->Enabled());
         QVERIFY(!f.UpDownSize->isEnabled());
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(f.StayBtn->Hint(), QStringLiteral("Остановка строки"));
 
         // Alt+Т opens the "Табло" menu; Enter on its first item stops the line.
-        QTest::keyClick(f.Edit, Qt::Key(0x0422), Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Click, f.Edit, Qt::Key(0x0422), QStringLiteral("т"), Qt::AltModifier);
         QTRY_COMPARE(QApplication::activePopupWidget(), f.MBoard);
         QCOMPARE(f.MBoard->activeAction(), f.MStay->Action());
         QTest::keyClick(f.MBoard, Qt::Key_Return);
@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(!LedBoard->StepTimer()->Enabled());
         QVERIFY(LedBoard->Text().isEmpty());
         QVERIFY(f.UpDownSize->isEnabled());
-        QCOMPARE(f.Edit->Lines.Text(), QByteArray("\xC1\xE5\xE3\r\n"));
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray("Run\r\n"));
     }
 
     // The file commands have their keys, in the text field too.
@@ -208,7 +208,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("shift");
         QTest::newRow("Alt+F") << int(Qt::Key_F) << "f" << false;
-        QTest::newRow("Alt+Ф") << 0x0424 << QStringLiteral("ф") << false;
+        // A letter that is no menu title's (Alt+Ф opens "Файл").
+        QTest::newRow("Alt+Ж") << 0x0416 << QStringLiteral("ж") << false;
         QTest::newRow("Alt+Shift+1") << int(Qt::Key_Exclam) << "!" << true;
         QTest::newRow("Alt+space") << int(Qt::Key_Space) << " " << false;
     }

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -231,7 +232,7 @@ private Q_SLOTS:
         if (save == QStringLiteral("saved"))
             QCOMPARE(TextOfFile(saveTo), before);
         if (save == QStringLiteral("fails"))
-            CheckBox(1, QStringLiteral("Cannot create file %1: Not a directory.").arg(saveTo), QMessageBox::Critical);
+            CheckBox(1, QStringLiteral("Cannot create file %1: %2.").arg(saveTo, qt_error_string(ENOTDIR)), QMessageBox::Critical);
         else
             QCOMPARE(FDialogs->Boxes.size(), changed ? 1 : 0);
 
@@ -509,7 +510,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes"); // empty: no such file
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("runs");
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("Cannot open file %1: No such file or directory.")
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral("Cannot open file %1: ") + qt_error_string(ENOENT) + u'.'
                                       << QStringLiteral("keep/0000ff/0");
         QTest::newRow("not RTF: read as plain text")
             << QByteArray("Hello\r\n") << QString() << QStringLiteral("Hello/0000ff/0");
@@ -564,8 +565,8 @@ private Q_SLOTS:
         // chattr +i refuses root with "Operation not permitted", a read-only
         // folder a user with "Permission denied".
         const QString text = FDialogs->Boxes[0].Text;
-        QVERIFY2(text == QStringLiteral("Cannot create file %1: Operation not permitted.").arg(path)
-                     || text == QStringLiteral("Cannot create file %1: Permission denied.").arg(path),
+        QVERIFY2(text == QStringLiteral("Cannot create file %1: %2.").arg(path, qt_error_string(EPERM))
+                     || text == QStringLiteral("Cannot create file %1: %2.").arg(path, qt_error_string(EACCES)),
                  qPrintable(text));
         QVERIFY(TextModified);
         QVERIFY(f.SaveBtn->isEnabled());
@@ -610,11 +611,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("name"); // in the test's folder: "texts" is a folder, "plain" a file
         QTest::addColumn<QString>("text");
-        QTest::newRow("open a folder") << "Open" << "texts" << "Cannot open file %1: Is a directory.";
-        QTest::newRow("open a missing file") << "Open" << "none.rtf" << "Cannot open file %1: No such file or directory.";
-        QTest::newRow("save under a file") << "Save" << "plain/doc.rtf" << "Cannot create file %1: Not a directory.";
-        QTest::newRow("save into a missing folder")
-            << "Save" << "none/doc.rtf" << "Cannot create file %1: No such file or directory.";
+        QTest::addColumn<int>("error"); // whose text, as Qt gives it (translated here), follows
+        QTest::newRow("open a folder") << "Open" << "texts" << "Cannot open file %1: %2." << EISDIR;
+        QTest::newRow("open a missing file") << "Open" << "none.rtf" << "Cannot open file %1: %2." << ENOENT;
+        QTest::newRow("save under a file") << "Save" << "plain/doc.rtf" << "Cannot create file %1: %2." << ENOTDIR;
+        QTest::newRow("save into a missing folder") << "Save" << "none/doc.rtf" << "Cannot create file %1: %2." << ENOENT;
     }
 
     void FileErrorsGiveTheReason()
@@ -622,6 +623,7 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, name);
         QFETCH(QString, text);
+        QFETCH(int, error);
         QVERIFY(QDir(FTemp->path()).mkdir(QStringLiteral("texts")));
         Write(QStringLiteral("plain"), "x");
         TEditForm &f = ShownForm();
@@ -629,7 +631,7 @@ private Q_SLOTS:
         FDialogs->Answer = QMessageBox::No;
         FDialogs->FileName = Path(name);
         QTest::mouseClick(command == QStringLiteral("Open") ? f.OpenBtn : f.SaveBtn, Qt::LeftButton);
-        CheckBox(FDialogs->Boxes.size() - 1, text.arg(Path(name)), QMessageBox::Critical);
+        CheckBox(FDialogs->Boxes.size() - 1, text.arg(Path(name), qt_error_string(error)), QMessageBox::Critical);
         QCOMPARE(f.Edit->Lines.Text(), QByteArray("keep\r\n"));
         QVERIFY(TextModified);
     }
@@ -683,6 +685,9 @@ private Q_SLOTS:
             QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
             QCOMPARE(FDialogs->FileDialogs.last().InitialDir, documents);
             QCOMPARE(f.windowTitle(), CaptionOf(texts + QStringLiteral("/a.rtf")));
+            // Kept on disk for the next run, in the program's settings file.
+            const QByteArray kept = ReadFile(FTemp->filePath(QStringLiteral("config/lumo/lumo.ini")));
+            QVERIFY2(kept.contains("[Files]") && kept.contains("Folder="), kept.constData());
             // Open has no folder of its own yet: it starts where Save saved.
             FDialogs->FileName.clear();
             f.MLoad->Click();
@@ -817,7 +822,7 @@ private Q_SLOTS:
             QVERIFY(f.ShowBtn->isEnabled());
             QCOMPARE(f.SaveDlg.FileName, path);
         } else {
-            CheckBox(0, QStringLiteral("Cannot open file %1: No such file or directory.").arg(path), QMessageBox::Critical);
+            CheckBox(0, QStringLiteral("Cannot open file %1: %2.").arg(path, qt_error_string(ENOENT)), QMessageBox::Critical);
             QCOMPARE(f.Edit->Lines.Text(), QByteArray());
             QCOMPARE(f.windowTitle(), NewCaption);
             QVERIFY(!f.ShowBtn->isEnabled());

@@ -160,7 +160,7 @@ private Q_SLOTS:
                     asked.append(question->text());
                     question->button(answer)->click();
                 });
-                box->accept();
+                static_cast<QDialog *>(box)->accept(); // QFileDialog's own, with its checks
                 stillUp = box->isVisible();
                 if (stillUp)
                     box->reject();
@@ -192,7 +192,7 @@ private Q_SLOTS:
                 if (auto *warning = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
                     warning->accept();
             });
-            box->accept();
+            static_cast<QDialog *>(box)->accept(); // QFileDialog's own, with its checks
             stillUp = box->isVisible();
             box->reject();
         });
