@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,10 @@ class TControlsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Qt's file dialog keeps its state in the user's settings: a folder of
+    // the tests' own instead.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void StatusBarPanels()
     {
         TStatusBar bar;
