@@ -20,7 +20,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only the editor itself: the tests, benchmarks and the rest wait for
+# `make build` or `make test`.
+run: configure
+	@echo "== building the editor (target lumo) in $(BUILD)/"
+	cmake --build $(BUILD) -j$(JOBS) --target lumo
+	@echo "== starting $(BUILD)/bin/lumo"
 	./$(BUILD)/bin/lumo
 
 test: build

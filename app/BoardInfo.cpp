@@ -11,10 +11,6 @@
 
 #include <memory>
 
-namespace {
-
-// One pass: from the step whose shift brings a cell in to the step whose
-// shift brings the same cell in again, that is as many shifts as there are cells.
 std::int64_t PassMilliseconds(const QByteArray &Board, int Columns, int &Cells)
 {
     QWidget owner;
@@ -46,8 +42,6 @@ std::int64_t PassMilliseconds(const QByteArray &Board, int Columns, int &Cells)
     }
     throw EStreamError(QStringLiteral("The text does not come round on the board"));
 }
-
-} // namespace
 
 TBoardInfo BoardInfo(const QByteArray &Text, const QByteArray &Board, int Columns)
 {

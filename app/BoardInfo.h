@@ -27,6 +27,14 @@ struct TBoardInfo
     QList<TUnshown> Unshown;
 };
 
+// One pass of the board string on a board of Columns dots across, on the
+// simulated clock: from the step whose shift brings a cell in to the step
+// whose shift brings the same cell in again, as many shifts as there are
+// cells (Cells gets their number). The board at the start of a pass looks as
+// it does at the start of the next: the text follows itself without a gap.
+// 0 for a text without cells.
+std::int64_t PassMilliseconds(const QByteArray &Board, int Columns, int &Cells);
+
 // Text: the field's text as Lines.Text gives it (code page 1251); Board: its
 // board string; Columns: the board on which the pass is timed.
 TBoardInfo BoardInfo(const QByteArray &Text, const QByteArray &Board, int Columns);

@@ -10,6 +10,7 @@
 #include "platform/BoardConnection.h"
 #include "platform/BoardLink.h"
 #include "platform/Exceptions.h"
+#include "platform/FileReason.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/rtf/RtfWriter.h"
 
@@ -25,16 +26,12 @@
 #include <QStringList>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace {
@@ -69,9 +66,11 @@ const char Usage[] =
     "         simulated clock (40 dot columns a second and the pauses; the text\n"
     "         repeats without a gap), and every character that the board shows\n"
     "         otherwise than typed, with its position (from 1) and what the board\n"
-    "         shows. --json prints the same as one JSON object; --columns N times\n"
-    "         the pass on a board of N dots across (default 126), which changes\n"
-    "         nothing but is there to be checked.\n"
+    "         shows, each with its code (U+00A0), as some are invisible or look\n"
+    "         alike. --json prints the same as one JSON object. --columns N gives\n"
+    "         the board's width in dots on which the pass is timed (default 126);\n"
+    "         as the text follows itself without a gap, a pass takes as long on\n"
+    "         any width.\n"
     "\n"
     "render   shows the board string of FILE on an emulated board of 8 rows, as\n"
     "         the editor's emulator does, and runs N steps of 25 ms on a simulated\n"
@@ -81,6 +80,9 @@ const char Usage[] =
     "         --dot PIXELS  pixels per dot, 1 to 50 (default 3)\n"
     "         --steps N     steps to run, 0 to 99999 (default 240: 6 seconds);\n"
     "                       1 or more with --gif, as a GIF needs a picture\n"
+    "         --gif without --steps runs the text until it has filled the board\n"
+    "         and then writes exactly one pass of it, so the GIF loops without\n"
+    "         a jump.\n"
     "         --png DIR     writes frame k as DIR/frame-0000k.png (five digits);\n"
     "                       DIR is made if missing\n"
     "         --gif OUT     writes an animated GIF that loops for ever; GIF delays\n"
@@ -132,6 +134,8 @@ struct RenderOptions
     int Columns = DefaultColumns;
     int DotSize = DefaultDotSize;
     int Steps = DefaultSteps;
+    // A GIF without --steps: one pass of the text, which loops without a jump.
+    bool OnePass = false;
     enum class Output { None, Png, Gif, Text } Target = Output::None;
     QString Path;
 };
@@ -289,6 +293,7 @@ RenderOptions RenderOptionsOf(const TCliArguments &args)
     } else if (args.Has(QStringLiteral("--gif"))) {
         options.Target = RenderOptions::Output::Gif;
         options.Path = args.Values.value(QStringLiteral("--gif"));
+        options.OnePass = !args.Has(QStringLiteral("--steps"));
         // A GIF without a picture is no image that viewers open.
         if (options.Steps == 0)
             throw TUsageError(NumberRule(QStringLiteral("--steps"), 1, 99999, QStringLiteral("0")) + QStringLiteral(" with --gif"));
@@ -298,43 +303,10 @@ RenderOptions RenderOptionsOf(const TCliArguments &args)
     return options;
 }
 
-// Why the system refused to open a file, in its own words.
-QString OpenReason(const QString &path)
-{
-#ifdef Q_OS_WIN
-    // By its UTF-16 name: the ANSI code page may not hold every letter of it.
-    const int fd = ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()), _O_RDONLY | _O_BINARY);
-#else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-#endif
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    struct stat st {};
-    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    if (folder)
-        return QString::fromLocal8Bit(std::strerror(EISDIR));
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.errorString();
-}
-
-// "Cannot open file X" as the field reports it, with the system's reason.
-[[noreturn]] void ThrowOpenError(const QString &path, const QString &message)
-{
-    QString text = message;
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    throw EFOpenError(QStringLiteral("%1: %2").arg(text, OpenReason(path)));
-}
-
+// The field's own message names the system's reason already.
 void LoadDocument(TRichEdit &edit, const QString &file)
 {
-    try {
-        edit.Lines.LoadFromFile(file);
-    } catch (const EFOpenError &e) {
-        ThrowOpenError(file, e.Message());
-    }
+    edit.Lines.LoadFromFile(file);
 }
 
 int Fail(const Exception &e)
@@ -433,8 +405,15 @@ int Render(const RenderOptions &options)
             gif = std::make_unique<GifWriter>(options.Path, board.Image().width(), board.Image().height(),
                                               DotColours());
 
+        int steps = options.Steps;
+        if (options.OnePass) {
+            int cells = 0;
+            // Steps of 25 ms; a text without cells gets its one blank frame.
+            steps = int(qMax<std::int64_t>(1, PassMilliseconds(text, options.Columns, cells) / 25));
+        }
+
         simulator->ShowText(text);
-        for (int k = 1; k <= options.Steps; ++k) {
+        for (int k = 1; k <= steps; ++k) {
             simulator->Step();
             switch (options.Target) {
             case RenderOptions::Output::None:
@@ -468,7 +447,7 @@ QByteArray ReadInput(const QString &file)
     } else {
         in.setFileName(file);
         if (!in.open(QIODevice::ReadOnly))
-            ThrowOpenError(file, QStringLiteral("Cannot open file %1").arg(file));
+            throw EFOpenError(QStringLiteral("Cannot open file %1: %2").arg(file, OpenReason(file)));
     }
     QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError)
@@ -532,6 +511,13 @@ int Decode(const TCliArguments &args)
     });
 }
 
+// A character by its code, "U+00A0": a no-break space looks like a space,
+// a Cyrillic "і" like a Latin "i".
+QString CodeOf(const QString &character)
+{
+    return QStringLiteral("U+%1").arg(character.isEmpty() ? 0u : uint(character.at(0).unicode()), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 int Info(const TCliArguments &args)
 {
     return RunCommand([&] {
@@ -547,7 +533,9 @@ int Info(const TCliArguments &args)
             for (const TBoardInfo::TUnshown &u : info.Unshown)
                 unshown.append(QJsonObject{{QStringLiteral("position"), u.Position},
                                            {QStringLiteral("typed"), u.Typed},
-                                           {QStringLiteral("shown"), u.Shown}});
+                                           {QStringLiteral("typed_code"), CodeOf(u.Typed)},
+                                           {QStringLiteral("shown"), u.Shown},
+                                           {QStringLiteral("shown_code"), CodeOf(u.Shown)}});
             const QJsonObject object{{QStringLiteral("characters"), info.Characters},
                                      {QStringLiteral("bytes"), info.Bytes},
                                      {QStringLiteral("cells"), info.Cells},
@@ -568,7 +556,9 @@ int Info(const TCliArguments &args)
             } else {
                 lines += QStringLiteral("Not shown as typed:\n");
                 for (const TBoardInfo::TUnshown &u : info.Unshown)
-                    lines += QStringLiteral("  %1: \"%2\" shows as \"%3\"\n").arg(u.Position).arg(u.Typed, u.Shown);
+                    lines += QStringLiteral("  %1: \"%2\" (%3) shows as \"%4\" (%5)\n")
+                                 .arg(u.Position)
+                                 .arg(u.Typed, CodeOf(u.Typed), u.Shown, CodeOf(u.Shown));
             }
             out = lines.toLocal8Bit();
         }

@@ -27,6 +27,19 @@ set(CPACK_LUMO_LINKED_FILES ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/libQt6Svg.
 # The board's Wayland buffers reach the display and the surfaces through
 # Qt's native interface, which Qt keeps only within one version of Qt.
 set(CPACK_LUMO_QT_CORE_FILE ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBS}/libQt6Core.so.6)
+# The desktop's own file dialogs: Qt shows them through a platform theme
+# that it loads when the desktop asks for it. GNOME and the other GTK
+# desktops get GTK's dialogs through the gtk3 theme; the portal theme gives
+# the desktop portal's (GNOME's or KDE's) in a sandbox or when
+# QT_QPA_PLATFORMTHEME=xdgdesktopportal asks for it. Both packages bear the
+# same names on Debian 12 and 13. KDE Plasma's own Qt 6 theme is in
+# plasma-integration only from Plasma 6 (Debian 13, Qt 6.8) on; a Plasma
+# desktop has it installed anyway, so it is only suggested, and only where
+# it holds a theme for Qt 6.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-gtk-platformtheme, qt6-xdgdesktopportal-platformtheme")
+if(Qt6_VERSION VERSION_GREATER_EQUAL 6.6)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "plasma-integration")
+endif()
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageDepends.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor of the text of an LED running-line board")

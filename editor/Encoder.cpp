@@ -59,6 +59,20 @@ QByteArray KeptText(QByteArrayView Text, std::vector<int> *CaretAfter)
     return kept;
 }
 
+namespace {
+
+// The seconds of the marker at caret position Marker.
+int Seconds(const QByteArray &Digit, int Marker)
+{
+    try {
+        return StrToInt(Digit);
+    } catch (const EConvertError &e) {
+        throw EPauseMarkerError(e.Message(), Marker);
+    }
+}
+
+} // namespace
+
 QByteArray AttrTxtToStr(TRichEdit &Edit)
 {
     std::vector<int> caretAfter;
@@ -99,7 +113,7 @@ QByteArray AttrTxtToStr(TRichEdit &Edit)
                 prevColor = color;
             }
             if (afterMarker)
-                out.append(char(StrToInt(QByteArray(1, char(c)))));
+                out.append(char(Seconds(QByteArray(1, char(c)), caretAfter[size_t(i - 1)] - 1)));
             else if (c == PauseMarker)
                 out.append(PauseCode);
             else
@@ -112,7 +126,7 @@ QByteArray AttrTxtToStr(TRichEdit &Edit)
     const qsizetype n = kept.size();
     if (n > 0 && static_cast<unsigned char>(kept[n - 1]) == PauseMarker
         && (n == 1 || static_cast<unsigned char>(kept[n - 2]) != PauseMarker))
-        StrToInt(QByteArray());
+        Seconds(QByteArray(), caretAfter[size_t(n - 1)] - 1);
     return out;
 }
 

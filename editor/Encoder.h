@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/BoardFormat.h"
+#include "platform/Exceptions.h"
 #include "platform/Types.h"
 
 #include <QByteArray>
@@ -23,6 +24,19 @@ int ModeBase(TFontStyles style);
 // Attribute code 1..15 of a colour and style set, 0 when they form no board attribute.
 int AttrCode(TFontStyles style, TColor color);
 
+// A pause marker without its digit: the conversion's own message, and the
+// caret position right before the marker (counted from 0, as the status bar
+// shows it).
+class EPauseMarkerError : public EConvertError
+{
+public:
+    EPauseMarkerError(const QString &message, int position) : EConvertError(message), FPosition(position) {}
+    int Position() const { return FPosition; }
+
+private:
+    int FPosition;
+};
+
 // The characters of Lines.Text that the encoder reads: every byte of 32 or
 // above, in order. CaretAfter, when given, gets the caret position right
 // after each in the field, where a line break (CR LF) is one position.
@@ -32,7 +46,7 @@ QByteArray KeptText(QByteArrayView Text, std::vector<int> *CaretAfter = nullptr)
 // code page 1251. Reads each character's attributes by putting the caret right
 // after it, so every read raises the field's selection notification and the
 // caret ends after the last character read. A pause marker without a digit
-// after it raises EConvertError.
+// after it raises EPauseMarkerError.
 QByteArray AttrTxtToStr(TRichEdit &Edit);
 
 // The Cyrillic letters from code page 1251 to code page 866, symbols to what

@@ -4,7 +4,6 @@
 #include "platform/controls/FormFont.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 
 TAboutForm *AboutForm = nullptr;
@@ -13,7 +12,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
 {
     AboutForm = this;
     setupUi(this);
-    // A dialog frame without any title-bar button: "Ok" is the way out.
+    // A dialog frame without any title-bar button: "Ok" or Escape closes it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(FormFont());
     setFixedSize(ClientWidth, ClientHeight);
@@ -37,14 +36,4 @@ int TAboutForm::ShowModal()
 void TAboutForm::OkBtnClick(QObject *)
 {
     close();
-}
-
-void TAboutForm::keyPressEvent(QKeyEvent *event)
-{
-    // The box has no cancel button, so Escape does not close it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -22,9 +22,6 @@ public:
     int ShowModal();
 
     void OkBtnClick(QObject *Sender);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 extern TAboutForm *AboutForm;

@@ -6,10 +6,12 @@
 #include "platform/Application.h"
 #include "platform/controls/FormFont.h"
 #include "platform/HelpEngine.h"
+#include "platform/Settings.h"
 
 #include "platform/Dialogs.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,7 +19,7 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QShortcut>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
@@ -53,6 +55,9 @@ TEditForm::TEditForm(QWidget *parent) : QMainWindow(parent)
     MPause = new TMenuItem(MPauseAction);
     MShow = new TMenuItem(MShowAction);
     MPort = new TMenuItem(MPortAction);
+    MStay = new TMenuItem(MStayAction);
+    MClear = new TMenuItem(MClearAction);
+    HHelp = new TMenuItem(HHelpAction);
     HAbout = new TMenuItem(HAboutAction);
 
     UpDownSize->SetAssociate(EdSize);
@@ -64,12 +69,8 @@ TEditForm::TEditForm(QWidget *parent) : QMainWindow(parent)
         dialog->Filter = QStringLiteral("Текст RTF|*.rtf");
     }
 
-    // The help key anywhere in the window asks for the focused control's topic.
-    FHelpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    FHelpKey->setContext(Qt::WindowShortcut);
-    connect(FHelpKey, &QShortcut::activated, this, [this] { Guarded([this] { ShowHelp(); }); });
-
     WireHandlers();
+    ShowShortcuts();
     Edit->setFocus();
 
     setAcceptDrops(true);
@@ -106,7 +107,8 @@ void TEditForm::WireHandlers()
     ConnectHandler(UpDownSize, &TUpDown::OnClick, this, &TEditForm::UpDownSizeClick);
 
     Edit->SetFormShortcuts({MRed->Action(), MLime->Action(), MYellow->Action(), MScrollUp->Action(),
-                            MScrollDown->Action(), MFlash->Action(), MPause->Action()});
+                            MScrollDown->Action(), MFlash->Action(), MPause->Action(), MNew->Action(),
+                            MLoad->Action(), MSave->Action(), MStay->Action(), MClear->Action()});
     ConnectHandler(Edit, &TRichEdit::OnChange, this, &TEditForm::EditChange);
     ConnectHandler(Edit, &TRichEdit::OnSelectionChange, this, &TEditForm::EditSelectionChange);
 
@@ -118,7 +120,21 @@ void TEditForm::WireHandlers()
     ConnectHandler(MShow, &TMenuItem::OnClick, this, &TEditForm::ShowBtnClick);
     ConnectHandler(MPort, &TMenuItem::OnClick, this, &TEditForm::PortBtnClick);
     ConnectHandler(MConnect, &TMenuItem::OnClick, this, &TEditForm::MConnectClick);
+    for (TMenuItem *m : {MStay, MClear})
+        ConnectHandler(m, &TMenuItem::OnClick, this, &TEditForm::MStayClick);
+    ConnectHandler(HHelp, &TMenuItem::OnClick, this, &TEditForm::HHelpClick);
     ConnectHandler(HAbout, &TMenuItem::OnClick, this, &TEditForm::HAboutClick);
+}
+
+void TEditForm::ShowShortcuts()
+{
+    const std::pair<TSpeedButton *, TMenuItem *> commands[] = {
+        {NewBtn, MNew},          {OpenBtn, MLoad},       {SaveBtn, MSave},        {RedBtn, MRed},
+        {GreenBtn, MLime},       {YellowBtn, MYellow},   {FlashBtn, MFlash},      {ScrollUpBtn, MScrollUp},
+        {ScrollDownBtn, MScrollDown}, {PauseBtn, MPause}, {StayBtn, MStay},       {ClearBtn, MClear},
+    };
+    for (const auto &[button, item] : commands)
+        button->SetShortcut(item->Action()->shortcut());
 }
 
 void TEditForm::showEvent(QShowEvent *event)
@@ -130,7 +146,8 @@ void TEditForm::showEvent(QShowEvent *event)
     Guarded([this] { FormShow(this); });
 }
 
-void TEditForm::ShowHelp()
+// The help key, or "Справка" in the menu: the focused control's topic.
+void TEditForm::HHelpClick(QObject *)
 {
     QWidget *focus = QApplication::focusWidget();
     THelpEngine::InvokeHelp(focus && focus->window() == this ? focus : this);
@@ -171,12 +188,13 @@ void TEditForm::NewBtnClick(QObject *Sender)
         if (!SaveChanges())
             return;
         Edit->Clear();
+        ShowTypingAttributes();
         setWindowTitle(NewCaption);
         TextModified = false;
     }
     if (Sender == OpenBtn) {
         // A changed text is not replaced without the question.
-        if (!SaveChanges() || !OpenDlg.Execute(this))
+        if (!SaveChanges() || !RunFileDialog(OpenDlg))
             return;
         OpenFile(OpenDlg.FileName);
     }
@@ -211,22 +229,44 @@ void TEditForm::MExitClick(QObject *)
     close();
 }
 
+namespace {
+
+// The name Save proposes for a file that was opened: a file that held no RTF
+// keeps its name only if that already ends in .rtf, so that saving does not
+// put RTF markup into a plain-text file under its old name.
+QString SaveNameOf(const QString &FileName, bool Rtf)
+{
+    const QFileInfo info(FileName);
+    if (Rtf || info.suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0)
+        return FileName;
+    const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+    return QFileInfo(info.dir(), base + QStringLiteral(".rtf")).filePath();
+}
+
+} // namespace
+
 void TEditForm::OpenFile(const QString &FileName)
 {
+    bool rtf = true;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         Edit->Rebuild([&] {
-            Edit->Lines.LoadFromFile(FileName);
+            rtf = Edit->Lines.LoadFromFile(FileName);
             Edit->SelectAll();
             Edit->SelAttributes.SetSize(Edit->DefAttributes.Size());
+            // The field's own font too, as after the start and New.
+            Edit->SelAttributes.SetFamilyOf(Edit->DefAttributes);
         });
         // Out of the rebuild, so that the move is reported and the status bar
         // and buttons show the new text at the caret.
         Edit->SetSelStart(0);
+        // Reported or not (the caret may have stood at 0 already), the
+        // buttons show what typing at the caret gives.
+        ShowTypingAttributes();
     }
     OpenDlg.FileName = FileName;
-    SaveDlg.FileName = FileName;
+    SaveDlg.FileName = SaveNameOf(FileName, rtf);
     OpenDlg.InitialDir = QFileInfo(FileName).absolutePath();
     setWindowTitle(Caption + FileName);
     TextModified = false;
@@ -253,12 +293,36 @@ bool TEditForm::SaveChanges()
 // Save: false when the dialog was cancelled.
 bool TEditForm::SaveDocument()
 {
-    if (!SaveDlg.Execute(this))
+    if (!RunFileDialog(SaveDlg))
         return false;
     Edit->Lines.SaveToFile(SaveDlg.FileName);
     SaveDlg.InitialDir = QFileInfo(SaveDlg.FileName).absolutePath();
     setWindowTitle(Caption + SaveDlg.FileName);
     TextModified = false;
+    return true;
+}
+
+namespace {
+const QString FolderKey = QStringLiteral("Files/Folder");
+} // namespace
+
+bool TEditForm::RunFileDialog(TFileDialog &Dialog)
+{
+    const bool ownFolder = !Dialog.InitialDir.isEmpty() || QFileInfo(Dialog.FileName).isAbsolute();
+    if (!ownFolder) {
+        QString folder = OpenSettings()->value(FolderKey).toString();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        Dialog.InitialDir = folder;
+    }
+    // The folder stays the dialog's own only once the dialog has been used.
+    const auto forget = qScopeGuard([&] {
+        if (!ownFolder)
+            Dialog.InitialDir.clear();
+    });
+    if (!Dialog.Execute(this))
+        return false;
+    OpenSettings()->setValue(FolderKey, QFileInfo(Dialog.FileName).absolutePath());
     return true;
 }
 
@@ -404,20 +468,7 @@ void TEditForm::EditSelectionChange(QObject *)
     StatusBar->SetPanelText(1, QStringLiteral("Символ - ") + QString::number(Edit->SelStart()));
     StatusBar->SetPanelText(2, QStringLiteral("Выделено - ") + QString::number(Edit->SelLength()));
     if (Edit->Lines.Count() > 0) {
-        SetMode(ScrollUpBtn, MScrollUp, Edit->SelAttributes.Style() == (fsUnderline | fsStrikeOut));
-        if (ScrollUpBtn->Down())
-            StatusBar->SetPanelText(0, QStringLiteral("Режим - скроллинг вверх."));
-        SetMode(ScrollDownBtn, MScrollDown, Edit->SelAttributes.Style() == TFontStyles(fsStrikeOut));
-        if (ScrollDownBtn->Down())
-            StatusBar->SetPanelText(0, QStringLiteral("Режим - скроллинг вниз."));
-        SetMode(FlashBtn, MFlash, Edit->SelAttributes.Style() == TFontStyles(fsUnderline));
-        if (FlashBtn->Down())
-            StatusBar->SetPanelText(0, QStringLiteral("Режим - мигание."));
-
-        const TColor color = Edit->SelAttributes.Color();
-        SetMode(RedBtn, MRed, color == clRed);
-        SetMode(GreenBtn, MLime, color == clLime);
-        SetMode(YellowBtn, MYellow, color == clYellow);
+        ShowAttributes();
 
         // Only the character before the caret, not the whole text: this runs
         // once per character while the encoder moves the caret over the text.
@@ -428,10 +479,49 @@ void TEditForm::EditSelectionChange(QObject *)
         StatusBar->SetPanelText(0, QStringLiteral("Режим - пауза."));
 }
 
+void TEditForm::ShowAttributes()
+{
+    SetMode(ScrollUpBtn, MScrollUp, Edit->SelAttributes.Style() == (fsUnderline | fsStrikeOut));
+    if (ScrollUpBtn->Down())
+        StatusBar->SetPanelText(0, QStringLiteral("Режим - скроллинг вверх."));
+    SetMode(ScrollDownBtn, MScrollDown, Edit->SelAttributes.Style() == TFontStyles(fsStrikeOut));
+    if (ScrollDownBtn->Down())
+        StatusBar->SetPanelText(0, QStringLiteral("Режим - скроллинг вниз."));
+    SetMode(FlashBtn, MFlash, Edit->SelAttributes.Style() == TFontStyles(fsUnderline));
+    if (FlashBtn->Down())
+        StatusBar->SetPanelText(0, QStringLiteral("Режим - мигание."));
+
+    const TColor color = Edit->SelAttributes.Color();
+    SetMode(RedBtn, MRed, color == clRed);
+    SetMode(GreenBtn, MLime, color == clLime);
+    SetMode(YellowBtn, MYellow, color == clYellow);
+}
+
+void TEditForm::ShowTypingAttributes()
+{
+    if (Edit->Lines.Count() > 0) {
+        EditSelectionChange(Edit);
+        return;
+    }
+    // An empty field: the selection feedback leaves the buttons alone there,
+    // but what is typed next gets the field's typing attributes and no pause.
+    SetMode(PauseBtn, MPause, false);
+    EditSelectionChange(Edit);
+    ShowAttributes();
+}
+
 void TEditForm::ShowBtnClick(QObject *)
 {
     UpDownSize->setEnabled(false);
-    const QByteArray s = AttrTxtToStr();
+    QByteArray s;
+    try {
+        s = AttrTxtToStr();
+    } catch (const EPauseMarkerError &e) {
+        // The caret goes right before the bad marker, where the status bar
+        // shows the position the message names.
+        Edit->SetSelStart(e.Position());
+        throw EConvertError(QStringLiteral("%1.\nЗнак паузы без цифры в позиции %2").arg(e.Message()).arg(e.Position()));
+    }
     const QByteArray t = WinToDos(s);
     LedBoard->ShowText(t);
 }
@@ -445,7 +535,19 @@ void TEditForm::ClearBtnClick(QObject *)
 void TEditForm::StayBtnClick(QObject *)
 {
     LedBoard->FStopped = !StayBtn->Down();
+    MStay->SetChecked(LedBoard->FStopped);
     StayBtn->SetHint(StayBtn->Down() ? QStringLiteral("Остановка строки") : QStringLiteral("Движение строки"));
+}
+
+// The menu's stop and clear commands do what a click on their buttons does.
+void TEditForm::MStayClick(QObject *Sender)
+{
+    if (Sender == MStay) {
+        StayBtn->SetDown(!StayBtn->Down());
+        StayBtnClick(StayBtn);
+    }
+    if (Sender == MClear)
+        ClearBtnClick(ClearBtn);
 }
 
 void TEditForm::UpDownSizeClick(QObject *)

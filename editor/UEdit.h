@@ -12,7 +12,6 @@ class TBoard;
 class TBoardLink;
 struct TBoardConnection;
 class QProgressDialog;
-class QShortcut;
 class QTimer;
 
 // The main window: toolbar, menu, the emulator strip with the board, the
@@ -47,6 +46,9 @@ public:
     TMenuItem *MPause;
     TMenuItem *MShow;
     TMenuItem *MPort;
+    TMenuItem *MStay;
+    TMenuItem *MClear;
+    TMenuItem *HHelp;
     TMenuItem *HAbout;
 
     TFileDialog OpenDlg{TFileDialog::TKind::Open};
@@ -70,6 +72,8 @@ public:
     void ClearBtnClick(QObject *Sender);
     // "Подключение к табло...": where "Загрузить в табло" sends the text.
     void MConnectClick(QObject *Sender);
+    void MStayClick(QObject *Sender);
+    void HHelpClick(QObject *Sender);
 
     // The board string of the whole text, still in code page 1251.
     QByteArray AttrTxtToStr();
@@ -87,13 +91,22 @@ protected:
 
 private:
     void WireHandlers();
-    void ShowHelp();
+    // Each button shows its menu command's key in its tooltip.
+    void ShowShortcuts();
     // Frames the board in its panel and centres the panel in the strip.
     void FitBoardPanel();
 
     // Document commands.
     bool SaveChanges();
     bool SaveDocument();
+    // Runs a file dialog; one with no folder of its own starts in the folder
+    // used last, in this run or an earlier one, or in the documents folder.
+    bool RunFileDialog(TFileDialog &Dialog);
+    // The buttons, menu checks and panels as typing into the field will
+    // give, also for an empty field (after New, or an empty file opened).
+    void ShowTypingAttributes();
+    // The mode and colour at the caret on the buttons, menu checks and panel 0.
+    void ShowAttributes();
     void UpdateCommands();
     bool FileDrag(QEvent *event);
 
@@ -104,7 +117,6 @@ private:
     void SendFinished();
     void ShowStatus(const QString &Text);
 
-    QShortcut *FHelpKey = nullptr;
     TBoardLink *FLink = nullptr;
     QProgressDialog *FProgress = nullptr;
     // Puts the status panel back after a message of a few seconds.

@@ -33,30 +33,37 @@ QMessageBox::StandardButton TDialogs::MessageBox(QWidget *parent, const QString 
     return QMessageBox::StandardButton(box.exec());
 }
 
-bool TDialogs::ExecuteFileDialog(QWidget *parent, TFileDialog &dialog)
+void TDialogs::PrepareFileDialog(QFileDialog &box, const TFileDialog &dialog)
 {
-    // Qt's own dialog: the desktop's native one cannot be driven in tests.
-    QFileDialog box(parent, dialog.Title);
-    box.setOption(QFileDialog::DontUseNativeDialog);
+    // Nothing here asks for Qt's own dialog: where the desktop offers its
+    // own (GTK's, the portal's, KDE's), Qt shows that one.
+    box.setWindowTitle(dialog.Title);
     box.setNameFilters(dialog.NameFilters());
     box.setDefaultSuffix(dialog.DefaultExt);
     if (dialog.Kind() == TFileDialog::TKind::Open) {
         box.setAcceptMode(QFileDialog::AcceptOpen);
-        box.setFileMode(QFileDialog::AnyFile);
+        box.setFileMode(QFileDialog::ExistingFile);
     } else {
+        // Qt's default: the dialog asks before it replaces a file.
         box.setAcceptMode(QFileDialog::AcceptSave);
         box.setFileMode(QFileDialog::AnyFile);
-        box.setOption(QFileDialog::DontConfirmOverwrite);
     }
+    // The folder of the proposed name, else the dialog's own folder.
     QString dir = dialog.InitialDir;
     if (!dialog.FileName.isEmpty()) {
         const QFileInfo info(dialog.FileName);
-        if (dir.isEmpty())
+        if (dir.isEmpty() || info.isAbsolute())
             dir = info.absolutePath();
         box.selectFile(info.fileName());
     }
     if (!dir.isEmpty())
         box.setDirectory(dir);
+}
+
+bool TDialogs::ExecuteFileDialog(QWidget *parent, TFileDialog &dialog)
+{
+    QFileDialog box(parent);
+    PrepareFileDialog(box, dialog);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
     dialog.FileName = box.selectedFiles().constFirst();

@@ -4,11 +4,12 @@
 #include <QString>
 
 class TFileDialog;
+class QFileDialog;
 class QWidget;
 
 // Every modal box the program shows goes through the installed TDialogs, so
 // that tests can answer them without showing anything. The default one shows
-// Qt's own widgets (never the desktop's native dialogs).
+// Qt's message boxes and the desktop's own file dialogs where it has them.
 class TDialogs
 {
 public:
@@ -24,6 +25,9 @@ public:
     // Runs a file dialog; on confirmation stores the chosen name in the
     // dialog's FileName and returns true.
     virtual bool ExecuteFileDialog(QWidget *parent, TFileDialog &dialog);
+
+    // Sets up a file dialog as ExecuteFileDialog shows it.
+    static void PrepareFileDialog(QFileDialog &box, const TFileDialog &dialog);
 
     // The installed dialogs.
     static TDialogs &Current();

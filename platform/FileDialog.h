@@ -6,8 +6,9 @@ class QWidget;
 
 // An open or save file dialog that a form keeps and runs when needed.
 // Filter is in the form "Description|*.ext|Description|*.ext2".
-// The open dialog accepts the name of a file that does not exist; the save
-// dialog does not ask before replacing an existing file.
+// The open dialog accepts only a file that exists; the save dialog asks
+// before it replaces one. A FileName with a folder starts the dialog in that
+// folder, else it starts in InitialDir.
 class TFileDialog
 {
 public:

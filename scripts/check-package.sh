@@ -38,6 +38,17 @@ for page in lumo lumo-cli; do
   [ "$where" = "/usr/share/man/man1/$page.1.gz" ] || fail "$page(1) at $where"
 done
 
+echo "== recommended packages"
+# The platform themes that give the desktop's own file dialogs must be
+# packages of this release, or apt would recommend nothing.
+recommends=$(dpkg-query -W -f='${Recommends}' lumo)
+echo "Recommends: $recommends"
+[ -n "$recommends" ] || fail "no Recommends"
+for pkg in $(tr ',' '\n' <<<"$recommends" | sed 's/^ *//; s/[ (].*//' | grep .); do
+  apt-cache show "$pkg" >/dev/null 2>&1 || fail "recommended $pkg is not a package of this release"
+  echo "$pkg: $(apt-cache policy "$pkg" | awk '/Candidate:/ {print "candidate " $2}')"
+done
+
 echo "== lumo under Xvfb"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -1,5 +1,7 @@
 #include "platform/controls/ControlsAccessibility.h"
 
+#include "platform/controls/RichEdit.h"
+#include "platform/controls/RichEditAccessible.h"
 #include "platform/controls/SpeedButton.h"
 #include "platform/controls/SpeedButtonAccessible.h"
 #include "platform/controls/StatusBar.h"
@@ -22,6 +24,9 @@ QAccessibleInterface *ControlsFactory(const QString &className, QObject *object)
     if (className == QLatin1String(TStatusBar::staticMetaObject.className()))
         if (auto *bar = qobject_cast<TStatusBar *>(object))
             return new TStatusBarAccessible(bar);
+    if (className == QLatin1String(TRichEdit::staticMetaObject.className()))
+        if (auto *edit = qobject_cast<TRichEdit *>(object))
+            return new TRichEditAccessible(edit);
     if (className == QLatin1String(TUpDown::staticMetaObject.className()))
         if (auto *upDown = qobject_cast<TUpDown *>(object))
             return new TUpDownAccessible(upDown);

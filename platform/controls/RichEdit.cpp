@@ -3,6 +3,7 @@
 // shortcuts, the layout hold and Walk each have a file of their own.
 #include "platform/controls/RichEdit.h"
 
+#include "platform/controls/ControlsAccessibility.h"
 #include "platform/controls/LineLayout.h"
 
 #include "platform/codepages/CodePage1251.h"
@@ -134,10 +135,20 @@ void TRichEdit::TTextAttributes::SetSize(int points)
     Merge(f);
 }
 
+void TRichEdit::TTextAttributes::SetFamilyOf(const TTextAttributes &Other)
+{
+    const QTextCharFormat from = Other.Format();
+    QTextCharFormat f;
+    f.setFontFamilies(from.fontFamilies().toStringList());
+    f.setFontStyleHint(from.fontStyleHint());
+    Merge(f);
+}
+
 
 TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent), FLineLayout(new TLineLayout(document()))
 {
     document()->setDocumentLayout(FLineLayout);
+    InstallControlsAccessibility();
     QFont font(QString::fromLatin1(DefaultFontName));
     font.setPointSize(DefaultPointSize);
     font.setStyleHint(QFont::TypeWriter);
@@ -156,6 +167,9 @@ TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent), FLineLayout(new TLine
     setAcceptRichText(true);
 
     FDefaultFormat.setFontFamilies({QString::fromLatin1(DefaultFontName)});
+    // A fixed-pitch font where Courier New is missing, in every character
+    // typed, loaded or pasted, not only where the widget's font decides.
+    FDefaultFormat.setFontStyleHint(QFont::TypeWriter);
     FDefaultFormat.setFontPointSize(DefaultPointSize);
     CharFormat::SetColor(FDefaultFormat, clRed);
     CharFormat::SetStyles(FDefaultFormat, {});
@@ -223,6 +237,21 @@ void TRichEdit::SetSelText(const QByteArray &text)
     QString s = Normalize(CodePage1251::Decode(text));
     s.truncate(qMax(0, Room()));
     QTextCursor c = textCursor();
+    Batch([&] {
+        c.insertText(s);
+        setTextCursor(c);
+    });
+}
+
+void TRichEdit::ReplaceText(int Start, int End, const QString &Text)
+{
+    LeaveWalk();
+    const int length = TextLength();
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, Start, length));
+    c.setPosition(qBound(0, End, length), QTextCursor::KeepAnchor);
+    QString s = Normalize(Text);
+    s.truncate(qMax(0, FMaxLength - (length - (c.selectionEnd() - c.selectionStart()))));
     Batch([&] {
         c.insertText(s);
         setTextCursor(c);

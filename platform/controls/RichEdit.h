@@ -47,11 +47,14 @@ public:
         // Replaces the whole text and its attributes with the file's, in one
         // change: RTF when the file begins with {\rtf (after a UTF-8 byte-order
         // mark, if any), else plain text in the
-        // field's default format. Not cut at MaxLength. Raises EFOpenError or
-        // EStreamError, leaving the field as it was.
-        void LoadFromFile(const QString &FileName);
+        // field's default format. Not cut at MaxLength. True when the file
+        // was RTF. Raises EFOpenError or EStreamError, leaving the field as
+        // it was; the message ends in the system's reason ("Cannot open file
+        // X: No such file or directory").
+        bool LoadFromFile(const QString &FileName);
         // Writes the text and its attributes as RTF; the file is replaced only
-        // once it is completely written. Raises EFCreateError or EStreamError.
+        // once it is completely written. Raises EFCreateError or EStreamError,
+        // their messages ending in the system's reason.
         void SaveToFile(const QString &FileName) const;
 
     private:
@@ -74,6 +77,9 @@ public:
         // Font size in whole points.
         int Size() const;
         void SetSize(int points);
+        // Gives the characters the font family of Other (and the kind of
+        // font to fall back on where that family is missing).
+        void SetFamilyOf(const TTextAttributes &Other);
 
     private:
         friend class TRichEdit;
@@ -105,6 +111,11 @@ public:
     // the new characters, which get the attributes typing would give them.
     // CR LF, LF and CR each become a line break.
     void SetSelText(const QByteArray &text);
+    // Replaces the characters from Start to End (caret positions) with text
+    // by the rule for typing and pasting: cut at MaxLength, characters that
+    // code page 1251 cannot hold as "?". The caret ends after the new text.
+    // What a screen reader's editing goes through.
+    void ReplaceText(int Start, int End, const QString &Text);
 
     // The character at a caret position (the one after the caret there) in
     // code page 1251, a line break as '\n'; 0 outside the text. Reads only

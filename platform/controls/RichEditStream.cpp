@@ -3,6 +3,7 @@
 
 #include "platform/codepages/CodePage1251.h"
 #include "platform/Exceptions.h"
+#include "platform/FileReason.h"
 #include "platform/rtf/CharFormat.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
@@ -14,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cerrno>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -132,11 +134,11 @@ QByteArray ReadAll(QFile &file)
 
 } // namespace
 
-void TRichEdit::TLines::LoadFromFile(const QString &FileName)
+bool TRichEdit::TLines::LoadFromFile(const QString &FileName)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file %1").arg(FileName));
+        throw EFOpenError(QStringLiteral("Cannot open file %1: %2").arg(FileName, OpenReason(FileName)));
     QByteArray data = ReadAll(file);
     file.close();
 
@@ -172,6 +174,7 @@ void TRichEdit::TLines::LoadFromFile(const QString &FileName)
         if (pieces.empty())
             FEdit->setCurrentCharFormat(defaults);
     });
+    return rtf;
 }
 
 void TRichEdit::TLines::SaveToFile(const QString &FileName) const
@@ -182,11 +185,17 @@ void TRichEdit::TLines::SaveToFile(const QString &FileName) const
     // write that fails while close() flushes its buffer, and would then put
     // the cut file in place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EFCreateError(QStringLiteral("Cannot create file %1").arg(FileName));
-    if (file.write(rtf) != rtf.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        throw EFCreateError(QStringLiteral("Cannot create file %1: %2").arg(FileName, file.errorString()));
+    // The system's reason: QFileDevice names some failed writes (a file too
+    // large for its limit) only as an unknown error.
+    errno = 0;
+    const bool written = file.write(rtf) == rtf.size() && file.flush() && file.error() == QFileDevice::NoError;
+    const int error = errno;
+    if (!written) {
+        const QString reason = error != 0 ? qt_error_string(error) : file.errorString();
         file.cancelWriting();
-        throw EStreamError(QStringLiteral("Failed to Save Stream"));
+        throw EStreamError(QStringLiteral("Failed to Save Stream: %1").arg(reason));
     }
     if (!file.commit())
-        throw EStreamError(QStringLiteral("Failed to Save Stream"));
+        throw EStreamError(QStringLiteral("Failed to Save Stream: %1").arg(file.errorString()));
 }

@@ -26,13 +26,28 @@ void TSpeedButton::SetGroupIndex(int groupIndex)
 
 void TSpeedButton::SetHint(const QString &hint)
 {
-    if (hint == toolTip())
+    if (hint == FHint)
         return;
-    setToolTip(hint);
+    FHint = hint;
+    ShowToolTip();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void TSpeedButton::SetShortcut(const QKeySequence &shortcut)
+{
+    FShortcut = shortcut;
+    ShowToolTip();
+}
+
+void TSpeedButton::ShowToolTip()
+{
+    if (FShortcut.isEmpty())
+        setToolTip(FHint);
+    else
+        setToolTip(QStringLiteral("%1 (%2)").arg(FHint, FShortcut.toString(QKeySequence::NativeText)));
 }
 
 void TSpeedButton::ShowDown(bool down)

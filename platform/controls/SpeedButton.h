@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QKeySequence>
 #include <QPixmap>
 #include <QString>
 
@@ -19,8 +20,10 @@
 // shows <Glyph>.svg, <Glyph>-disabled.svg while disabled and, when present,
 // <Glyph>-down.svg while it is down or held by the mouse.
 //
-// A screen reader finds the button by its hint, and a button of a group as
-// checked while it is down (SpeedButtonAccessible.h).
+// The tooltip shows the hint and, when the button's command has one, its
+// shortcut: "Новый текст (Ctrl+N)". A screen reader finds the button by its
+// hint alone, hears the shortcut as the button's key, and finds a button of
+// a group checked while it is down (SpeedButtonAccessible.h).
 class TSpeedButton : public QAbstractButton
 {
     Q_OBJECT
@@ -43,8 +46,12 @@ public:
     bool Down() const { return FDown; }
     void SetDown(bool down);
     // The hint is also the button's name for a screen reader.
-    QString Hint() const { return toolTip(); }
+    QString Hint() const { return FHint; }
     void SetHint(const QString &hint);
+    // The key of the command the button gives (it does not press the
+    // button by itself: the form's command holds it), shown in the tooltip.
+    QKeySequence Shortcut() const { return FShortcut; }
+    void SetShortcut(const QKeySequence &shortcut);
     QString Glyph() const { return FGlyph; }
     void SetGlyph(const QString &glyph);
 
@@ -65,6 +72,7 @@ protected:
 
 private:
     QList<TSpeedButton *> GroupSiblings() const;
+    void ShowToolTip();
     // Sets FDown and shows it, on the screen and to a screen reader.
     void ShowDown(bool down);
     static QPixmap Render(const QString &file, qreal ratio);
@@ -73,6 +81,8 @@ private:
     bool FAllowAllUp = false;
     bool FDown = false;
     bool FMouseInside = false;
+    QString FHint;
+    QKeySequence FShortcut;
     QString FGlyph;
     QPixmap FNormal;
     QPixmap FDisabled;

@@ -25,8 +25,10 @@ QString TSpeedButtonAccessible::text(QAccessible::Text t) const
         return name.isEmpty() ? Button()->Hint() : name;
     }
     case QAccessible::Description:
-        // Not the hint again, which Qt would give: it is the name already.
+        // Not the tooltip, which Qt would give: the hint is the name already.
         return widget()->accessibleDescription();
+    case QAccessible::Accelerator:
+        return Button()->Shortcut().toString(QKeySequence::NativeText);
     default:
         return QAccessibleWidget::text(t);
     }

@@ -469,6 +469,42 @@ private Q_SLOTS:
         }
     }
 
+    // Without --steps a GIF holds exactly one pass of the text: the frame
+    // after its last is its first again, so it loops without a jump.
+    void gifWithoutStepsIsOnePass_data()
+    {
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("two cells") << QStringLiteral("Ok/0000ff/0") << 24 << 2 * 6;
+        QTest::newRow("longer than the board") << QStringLiteral("Hello, board/00ff00/0") << 24 << 12 * 6;
+        // A pause of one second: its two cells, and the second less one step.
+        QTest::newRow("with a pause") << QStringLiteral("A/0000ff/0 | ¶1/00ff00/0") << 24 << 3 * 6 + 40 - 1;
+    }
+
+    void gifWithoutStepsIsOnePass()
+    {
+        QFETCH(QString, runs);
+        QFETCH(int, columns);
+        QFETCH(int, frames);
+        const QString path = Document(runs);
+        const QString gif = FTemp->filePath(QStringLiteral("pass.gif"));
+        const Result r = Run({QStringLiteral("render"), path, QStringLiteral("--columns"), QString::number(columns),
+                              QStringLiteral("--gif"), gif});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Exit, 0);
+        int error = 0;
+        GifFileType *read = DGifOpenFileName(QFile::encodeName(gif).constData(), &error);
+        QVERIFY(read);
+        const auto close = qScopeGuard([&] { DGifCloseFile(read, &error); });
+        QCOMPARE(DGifSlurp(read), GIF_OK);
+        QCOMPARE(read->ImageCount, frames);
+        const Frames expected = Expected(path, columns, 3, frames + 1);
+        QCOMPARE(expected.Images[frames], expected.Images[0]);
+        for (int k = 1; k < frames; ++k)
+            QVERIFY2(expected.Images[k] != expected.Images[0] || runs.contains(u'¶'), qPrintable(QString::number(k)));
+    }
+
     void renderUsage_data()
     {
         QTest::addColumn<QStringList>("options");
@@ -913,9 +949,14 @@ private Q_SLOTS:
         QCOMPARE(qRound64(info.value(QStringLiteral("pass_seconds")).toDouble() * 1000), expected);
 
         QStringList listed;
-        for (const QJsonValue &u : info.value(QStringLiteral("not_shown_as_typed")).toArray())
+        for (const QJsonValue &u : info.value(QStringLiteral("not_shown_as_typed")).toArray()) {
             listed << QStringLiteral("%1 %2 %3").arg(u[QStringLiteral("position")].toInt())
                           .arg(u[QStringLiteral("typed")].toString(), u[QStringLiteral("shown")].toString());
+            QCOMPARE(u[QStringLiteral("typed_code")].toString(),
+                     QStringLiteral("U+%1").arg(u[QStringLiteral("typed")].toString().at(0).unicode(), 4, 16, QLatin1Char('0')).toUpper());
+            QCOMPARE(u[QStringLiteral("shown_code")].toString(),
+                     QStringLiteral("U+%1").arg(u[QStringLiteral("shown")].toString().at(0).unicode(), 4, 16, QLatin1Char('0')).toUpper());
+        }
         QCOMPARE(listed.join(QStringLiteral("; ")), unshown);
     }
 
@@ -930,7 +971,11 @@ private Q_SLOTS:
                                                           "Cells on the board: 4\n"
                                                           "One pass: 2.575 s\n"
                                                           "Not shown as typed:\n"
-                                                          "  2: \"€\" shows as \"?\"\n"));
+                                                          "  2: \"€\" (U+20AC) shows as \"?\" (U+003F)\n"));
+        // A no-break space shows as a space: only the codes tell them apart.
+        const Result nbsp = Run({QStringLiteral("info"), Document(QStringLiteral("a\u00A0b/0000ff/0"), QStringLiteral("nbsp.rtf"))});
+        QVERIFY2(nbsp.Out.endsWith("Not shown as typed:\n  2: \"\xC2\xA0\" (U+00A0) shows as \" \" (U+0020)\n"),
+                 nbsp.Out.constData());
         const Result plain = Run({QStringLiteral("info"), Document(QStringLiteral("Ok/0000ff/0"), QStringLiteral("ok.rtf"))});
         QVERIFY2(plain.Out.endsWith("One pass: 0.300 s\nEvery character shows as typed.\n"), plain.Out.constData());
     }

@@ -464,6 +464,36 @@ private Q_SLOTS:
         QCOMPARE(text->offsetAtPoint(next.center()), offset + 1);
     }
 
+    // Text put in through the editable-text calls follows the rule of typing
+    // and pasting: characters code page 1251 lacks become "?", and the text
+    // stops at 256 characters; the window hears of each change.
+    void EditingFollowsTheFieldsRule()
+    {
+        QAccessibleInterface *field = Of(F().Edit);
+        QAccessibleEditableTextInterface *edit = field->editableTextInterface();
+        QVERIFY(edit);
+        Type(F().Edit, QStringLiteral("ab"));
+        edit->insertText(1, QStringLiteral("Ωж€"));
+        QCOMPARE(F().Edit->Lines.Text(), QByteArray("a?\xE6\x88" "b\r\n"));
+        QCOMPARE(FieldText()->text(0, 5), QStringLiteral("a?ж€b"));
+
+        edit->insertText(0, QString(300, u'x'));
+        QCOMPARE(F().Edit->TextLength(), TRichEdit::DefaultMaxLength);
+        QCOMPARE(F().Edit->Lines.Text().right(7), QByteArray("a?\xE6\x88" "b\r\n"));
+        edit->replaceText(0, 10, QString(20, u'y'));
+        QCOMPARE(F().Edit->TextLength(), TRichEdit::DefaultMaxLength);
+        QCOMPARE(F().Edit->Lines.Text().left(11), QByteArray("yyyyyyyyyyx"));
+        edit->deleteText(0, 6);
+        QCOMPARE(F().Edit->TextLength(), TRichEdit::DefaultMaxLength - 6);
+        QCOMPARE(F().StatusBar->PanelText(3), QStringLiteral("Всего - %1").arg(TRichEdit::DefaultMaxLength - 6 + 2));
+
+        field->setText(QAccessible::Value, QStringLiteral("Ω") + QString(300, u'z'));
+        QCOMPARE(F().Edit->TextLength(), TRichEdit::DefaultMaxLength);
+        QCOMPARE(F().Edit->Lines.Text().left(3), QByteArray("?zz"));
+        QCOMPARE(field->text(QAccessible::Value).size(), TRichEdit::DefaultMaxLength);
+        QVERIFY(TextModified);
+    }
+
     void AboutBoxIsReadable()
     {
         TAboutForm about(FForm.get());

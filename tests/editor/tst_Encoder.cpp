@@ -140,15 +140,18 @@ void TestEncoder::conversionErrors_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("letter after marker") << QByteArray("A\xB6x") << QStringLiteral("'x' is not a valid integer value");
-    QTest::newRow("space after marker") << QByteArray("\xB6 1") << QStringLiteral("' ' is not a valid integer value");
-    QTest::newRow("sign after marker") << QByteArray("\xB6+") << QStringLiteral("'+' is not a valid integer value");
-    QTest::newRow("dollar after marker") << QByteArray("\xB6$") << QStringLiteral("'$' is not a valid integer value");
-    QTest::newRow("cyrillic letter after marker") << QByteArray("\xB6\xE6") << QStringLiteral("'ж' is not a valid integer value");
-    QTest::newRow("two markers in a row") << QByteArray("\xB6\xB6" "5") << QStringLiteral("'¶' is not a valid integer value");
-    QTest::newRow("marker as last character") << QByteArray("AB\xB6") << QStringLiteral("'' is not a valid integer value");
-    QTest::newRow("marker alone") << QByteArray("\xB6") << QStringLiteral("'' is not a valid integer value");
-    QTest::newRow("second marker last") << QByteArray("\xB6" "5\xB6") << QStringLiteral("'' is not a valid integer value");
+    QTest::addColumn<int>("position"); // the caret right before the bad marker
+    QTest::newRow("letter after marker") << QByteArray("A\xB6x") << QStringLiteral("'x' is not a valid integer value") << 1;
+    QTest::newRow("space after marker") << QByteArray("\xB6 1") << QStringLiteral("' ' is not a valid integer value") << 0;
+    QTest::newRow("sign after marker") << QByteArray("\xB6+") << QStringLiteral("'+' is not a valid integer value") << 0;
+    QTest::newRow("dollar after marker") << QByteArray("\xB6$") << QStringLiteral("'$' is not a valid integer value") << 0;
+    QTest::newRow("cyrillic letter after marker") << QByteArray("\xB6\xE6") << QStringLiteral("'ж' is not a valid integer value") << 0;
+    QTest::newRow("two markers in a row") << QByteArray("\xB6\xB6" "5") << QStringLiteral("'¶' is not a valid integer value") << 0;
+    QTest::newRow("marker as last character") << QByteArray("AB\xB6") << QStringLiteral("'' is not a valid integer value") << 2;
+    QTest::newRow("marker alone") << QByteArray("\xB6") << QStringLiteral("'' is not a valid integer value") << 0;
+    QTest::newRow("second marker last") << QByteArray("\xB6" "5\xB6") << QStringLiteral("'' is not a valid integer value") << 2;
+    // A line break counts one position, and the good pause before is passed.
+    QTest::newRow("after a line break") << QByteArray("\xB6" "1a\r\nb\xB6!") << QStringLiteral("'!' is not a valid integer value") << 5;
 }
 
 void TestEncoder::conversionErrors()
@@ -157,9 +160,19 @@ void TestEncoder::conversionErrors()
     QFETCH(QString, message);
     TRichEdit edit;
     edit.SetSelText(text);
+    QFETCH(int, position);
     QString thrown;
-    QVERIFY_THROWS_EXCEPTION(EConvertError, KeepingMessage(thrown, [&] { AttrTxtToStr(edit); }));
+    int at = -1;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, KeepingMessage(thrown, [&] {
+        try {
+            AttrTxtToStr(edit);
+        } catch (const EPauseMarkerError &e) {
+            at = e.Position();
+            throw;
+        }
+    }));
     QCOMPARE(thrown, message);
+    QCOMPARE(at, position);
 }
 
 void TestEncoder::emptyFieldGivesLeadingSwitchOnly()

@@ -1,6 +1,9 @@
 #include "editor/UEdit.h"
+#include "board/Board.h"
 #include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
+#include "platform/RxTimer.h"
+#include "tests/platform/FakeDialogs.h"
 #include "platform/controls/MainMenu.h"
 
 #include <QSignalSpy>
@@ -70,6 +73,69 @@ private Q_SLOTS:
     void initTestCase() { Application().SetTitle(QStringLiteral("Бегущая строка")); }
     void init() { FForm = std::make_unique<TEditForm>(); }
     void cleanup() { FForm.reset(); }
+
+    // The emulator started from the keyboard is stopped, started again and
+    // cleared from the keyboard: "Эмулятор" through Alt and its letter, the
+    // stop and clear commands by their keys and from the "Табло" menu.
+    void EmulatorFromTheKeyboard()
+    {
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("Run"));
+        QTest::sendKeyEvent(QTest::Click, f.Edit, Qt::Key(0x042D), QStringLiteral("э"), Qt::AltModifier); // Alt+Э
+        QVERIFY(LedBoard->StepTimer()->Enabled());
+        QVERIFY(!f.UpDownSize->isEnabled());
+
+        QTest::keyClick(f.Edit, Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(LedBoard->FStopped);
+        QVERIFY(!f.StayBtn->Down());
+        QVERIFY(f.MStay->Checked());
+        QCOMPARE(f.StayBtn->Hint(), QStringLiteral("Движение строки"));
+        QTest::keyClick(f.Edit, Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(!LedBoard->FStopped);
+        QVERIFY(f.StayBtn->Down());
+        QVERIFY(!f.MStay->Checked());
+        QCOMPARE(f.StayBtn->Hint(), QStringLiteral("Остановка строки"));
+
+        // Alt+Т opens the "Табло" menu; Enter on its first item stops the line.
+        QTest::sendKeyEvent(QTest::Click, f.Edit, Qt::Key(0x0422), QStringLiteral("т"), Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), f.MBoard);
+        QCOMPARE(f.MBoard->activeAction(), f.MStay->Action());
+        QTest::keyClick(f.MBoard, Qt::Key_Return);
+        QTRY_VERIFY(LedBoard->FStopped);
+        QVERIFY(f.MStay->Checked());
+        QTRY_COMPARE(QApplication::focusWidget(), f.Edit);
+
+        QTest::keyClick(f.Edit, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(!LedBoard->StepTimer()->Enabled());
+        QVERIFY(LedBoard->Text().isEmpty());
+        QVERIFY(f.UpDownSize->isEnabled());
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray("Run\r\n"));
+    }
+
+    // The file commands have their keys, in the text field too.
+    void FileCommandsByKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("dialog"); // the file dialog run, if any
+        QTest::newRow("Ctrl+N") << int(Qt::Key_N) << "";
+        QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "Загрузить ...";
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "Сохранить как ...";
+    }
+
+    void FileCommandsByKey()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, dialog);
+        TFakeDialogs dialogs;
+        dialogs.Answer = QMessageBox::No;
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("ab"));
+        QTest::keyClick(f.Edit, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(dialogs.FileDialogTitles, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+        // New and Open ask about the changed text; New clears it.
+        QCOMPARE(dialogs.Boxes.size(), key == Qt::Key_S ? 0 : 1);
+        QCOMPARE(f.Edit->Lines.Text(), key == Qt::Key_N ? QByteArray() : QByteArray("ab\r\n"));
+    }
 
     void MainMenuOfTheForm()
     {
@@ -142,7 +208,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("shift");
         QTest::newRow("Alt+F") << int(Qt::Key_F) << "f" << false;
-        QTest::newRow("Alt+Ф") << 0x0424 << QStringLiteral("ф") << false;
+        // A letter that is no menu title's (Alt+Ф opens "Файл").
+        QTest::newRow("Alt+Ж") << 0x0416 << QStringLiteral("ж") << false;
         QTest::newRow("Alt+Shift+1") << int(Qt::Key_Exclam) << "!" << true;
         QTest::newRow("Alt+space") << int(Qt::Key_Space) << " " << false;
     }

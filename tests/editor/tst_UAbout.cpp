@@ -162,16 +162,23 @@ private Q_SLOTS:
         }
     }
 
-    void EscapeDoesNotCloseTheBox()
+    // Escape closes the box as it closes any dialog box of the desktop, and
+    // the box comes back the next time it is asked for.
+    void EscapeClosesTheBox()
     {
-        bool stillShown = false;
-        const auto closedByOk = WhileShown([&] {
-            QTest::keyClick(AboutForm, Qt::Key_Escape);
-            stillShown = AboutForm->isVisible();
-        });
-        AboutForm->ShowModal();
-        QVERIFY(stillShown);
-        QVERIFY(*closedByOk);
+        for (int round = 0; round < 2; ++round) {
+            bool closedByEscape = false;
+            int result = -1;
+            QTimer::singleShot(0, this, [&] {
+                QTRY_VERIFY(AboutForm->isVisible());
+                QTest::keyClick(AboutForm, Qt::Key_Escape);
+                closedByEscape = !AboutForm->isVisible();
+                AboutForm->hide();
+            });
+            result = AboutForm->ShowModal();
+            QVERIFY(closedByEscape);
+            QCOMPARE(result, int(QDialog::Rejected));
+        }
     }
 };
 

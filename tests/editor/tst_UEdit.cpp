@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -203,36 +204,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("shortcut");
         QTest::addColumn<int>("group");
         QTest::addColumn<bool>("allowAllUp");
         QTest::addColumn<QString>("glyph");
 
-        QTest::newRow("NewBtn") << "NewBtn" << "Новый текст" << 0 << false << "new";
-        QTest::newRow("OpenBtn") << "OpenBtn" << "Загрузить текст" << 0 << false << "open";
-        QTest::newRow("SaveBtn") << "SaveBtn" << "Сохранить текст" << 0 << false << "save";
-        QTest::newRow("ShowBtn") << "ShowBtn" << "Эмулятор" << 0 << false << "show";
-        QTest::newRow("PortBtn") << "PortBtn" << "Загрузить в табло" << 0 << false << "port";
-        QTest::newRow("RedBtn") << "RedBtn" << "Красный шрифт" << 3 << false << "red";
-        QTest::newRow("GreenBtn") << "GreenBtn" << "Зеленый шрифт" << 3 << false << "green";
-        QTest::newRow("YellowBtn") << "YellowBtn" << "Желтый шрифт" << 3 << false << "yellow";
-        QTest::newRow("FlashBtn") << "FlashBtn" << "Мигание" << 1 << true << "flash";
-        QTest::newRow("ScrollUpBtn") << "ScrollUpBtn" << "Скроллинг вверх" << 1 << true << "scrollup";
-        QTest::newRow("ScrollDownBtn") << "ScrollDownBtn" << "Скроллинг вниз" << 1 << true << "scrolldown";
-        QTest::newRow("PauseBtn") << "PauseBtn" << "Пауза" << 2 << true << "pause";
-        QTest::newRow("StayBtn") << "StayBtn" << "Остановка строки" << 4 << true << "stay";
-        QTest::newRow("ClearBtn") << "ClearBtn" << "Очистка" << 0 << false << "clear";
+        QTest::newRow("NewBtn") << "NewBtn" << "Новый текст" << "Ctrl+N" << 0 << false << "new";
+        QTest::newRow("OpenBtn") << "OpenBtn" << "Загрузить текст" << "Ctrl+O" << 0 << false << "open";
+        QTest::newRow("SaveBtn") << "SaveBtn" << "Сохранить текст" << "Ctrl+S" << 0 << false << "save";
+        QTest::newRow("ShowBtn") << "ShowBtn" << "Эмулятор" << "" << 0 << false << "show";
+        QTest::newRow("PortBtn") << "PortBtn" << "Загрузить в табло" << "" << 0 << false << "port";
+        QTest::newRow("RedBtn") << "RedBtn" << "Красный шрифт" << "Ctrl+R" << 3 << false << "red";
+        QTest::newRow("GreenBtn") << "GreenBtn" << "Зеленый шрифт" << "Ctrl+G" << 3 << false << "green";
+        QTest::newRow("YellowBtn") << "YellowBtn" << "Желтый шрифт" << "Ctrl+Y" << 3 << false << "yellow";
+        QTest::newRow("FlashBtn") << "FlashBtn" << "Мигание" << "Ctrl+F" << 1 << true << "flash";
+        QTest::newRow("ScrollUpBtn") << "ScrollUpBtn" << "Скроллинг вверх" << "Ctrl+U" << 1 << true << "scrollup";
+        QTest::newRow("ScrollDownBtn") << "ScrollDownBtn" << "Скроллинг вниз" << "Ctrl+D" << 1 << true << "scrolldown";
+        QTest::newRow("PauseBtn") << "PauseBtn" << "Пауза" << "Ctrl+P" << 2 << true << "pause";
+        QTest::newRow("StayBtn") << "StayBtn" << "Остановка строки" << "Ctrl+T" << 4 << true << "stay";
+        QTest::newRow("ClearBtn") << "ClearBtn" << "Очистка" << "Ctrl+L" << 0 << false << "clear";
     }
 
+    // The hint names the button; the tooltip adds the key of its command.
     void Buttons()
     {
         QFETCH(QString, name);
         QFETCH(QString, hint);
+        QFETCH(QString, shortcut);
         QFETCH(int, group);
         QFETCH(bool, allowAllUp);
         QFETCH(QString, glyph);
         const auto *b = FForm->findChild<TSpeedButton *>(name);
         QVERIFY(b);
-        QCOMPARE(b->toolTip(), hint);
+        QCOMPARE(b->Hint(), hint);
+        QCOMPARE(b->toolTip(), shortcut.isEmpty() ? hint : QStringLiteral("%1 (%2)").arg(hint, shortcut));
         QCOMPARE(b->GroupIndex(), group);
         QCOMPARE(b->AllowAllUp(), allowAllUp);
         QCOMPARE(b->Glyph(), QStringLiteral(":/pictures/") + glyph);
@@ -250,9 +255,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("group");
         QTest::addColumn<QString>("submenu");
 
-        QTest::newRow("MNew") << "MNew" << "Новый" << "" << false << 0 << "MFile";
-        QTest::newRow("MLoad") << "MLoad" << "Загрузить ..." << "" << false << 0 << "MFile";
-        QTest::newRow("MSave") << "MSave" << "Сохранить ..." << "" << false << 0 << "MFile";
+        QTest::newRow("MNew") << "MNew" << "Новый" << "Ctrl+N" << false << 0 << "MFile";
+        QTest::newRow("MLoad") << "MLoad" << "Загрузить ..." << "Ctrl+O" << false << 0 << "MFile";
+        QTest::newRow("MSave") << "MSave" << "Сохранить ..." << "Ctrl+S" << false << 0 << "MFile";
         QTest::newRow("MConnect") << "MConnect" << "Подключение к табло ..." << "" << false << 0 << "MFile";
         QTest::newRow("MExit") << "MExit" << "Выход" << "" << false << 0 << "MFile";
         QTest::newRow("MRed") << "MRed" << "Красный" << "Ctrl+R" << true << 3 << "MColor";
@@ -262,8 +267,11 @@ private Q_SLOTS:
         QTest::newRow("MScrollDown") << "MScrollDown" << "Скроллинг вниз" << "Ctrl+D" << true << 4 << "MAttrib";
         QTest::newRow("MFlash") << "MFlash" << "Мигание" << "Ctrl+F" << true << 4 << "MAttrib";
         QTest::newRow("MPause") << "MPause" << "Пауза" << "Ctrl+P" << false << 5 << "MAttrib";
-        QTest::newRow("MShow") << "MShow" << "Эмулятор" << "" << false << 0 << "Menu";
-        QTest::newRow("MPort") << "MPort" << "Загрузить" << "" << false << 0 << "Menu";
+        QTest::newRow("MShow") << "MShow" << "&Эмулятор" << "" << false << 0 << "Menu";
+        QTest::newRow("MStay") << "MStay" << "Остановка строки" << "Ctrl+T" << false << 0 << "MBoard";
+        QTest::newRow("MClear") << "MClear" << "Очистка" << "Ctrl+L" << false << 0 << "MBoard";
+        QTest::newRow("MPort") << "MPort" << "&Загрузить" << "" << false << 0 << "Menu";
+        QTest::newRow("HHelp") << "HHelp" << "Справка" << "F1" << false << 0 << "MHelp";
         QTest::newRow("HAbout") << "HAbout" << "О программе ..." << "" << false << 0 << "MHelp";
     }
 
@@ -294,8 +302,29 @@ private Q_SLOTS:
         QStringList top;
         for (QAction *a : FForm->Menu->actions())
             top.append(a->text());
-        QCOMPARE(top, (QStringList{QStringLiteral("Файл"), QStringLiteral("Атрибуты"), QStringLiteral("Эмулятор"),
-                                   QStringLiteral("Загрузить"), QStringLiteral("Помощь")}));
+        QCOMPARE(top, (QStringList{QStringLiteral("&Файл"), QStringLiteral("&Атрибуты"), QStringLiteral("&Эмулятор"),
+                                   QStringLiteral("&Табло"), QStringLiteral("&Загрузить"), QStringLiteral("&Помощь")}));
+        // Each title has its own key for Alt.
+        QSet<QKeySequence> mnemonics;
+        for (QAction *a : FForm->Menu->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(a->text()));
+            mnemonics.insert(key);
+        }
+        QCOMPARE(mnemonics.size(), FForm->Menu->actions().size());
+        QStringList help;
+        for (QAction *a : FForm->MHelp->actions())
+            help.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(help, (QStringList{QStringLiteral("Справка"), QStringLiteral("-"), QStringLiteral("О программе ...")}));
+        // No two commands of the window share a key.
+        QSet<QKeySequence> keys;
+        int withKey = 0;
+        for (QAction *a : FForm->findChildren<QAction *>())
+            if (!a->shortcut().isEmpty()) {
+                keys.insert(a->shortcut());
+                ++withKey;
+            }
+        QCOMPARE(keys.size(), withKey);
         QStringList file;
         for (QAction *a : FForm->MFile->actions())
             file.append(a->isSeparator() ? QStringLiteral("-") : a->text());

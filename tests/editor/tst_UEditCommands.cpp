@@ -583,7 +583,12 @@ private Q_SLOTS:
         Click(F().ShowBtn);
         QCOMPARE(dialogs.Boxes.size(), 1);
         QCOMPARE(dialogs.Boxes[0].Title, QStringLiteral("Бегущая строка"));
-        QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("'x' is not a valid integer value."));
+        // The encoder's message, then where the bad marker stands; the caret
+        // goes right before it, where the status bar shows the same position.
+        QCOMPARE(dialogs.Boxes[0].Text,
+                 QStringLiteral("'x' is not a valid integer value.\nЗнак паузы без цифры в позиции 2."));
+        QCOMPARE(Edit()->SelStart(), 2);
+        QCOMPARE(F().StatusBar->PanelText(1), QStringLiteral("Символ - 2"));
         QCOMPARE(LedBoard->Text(), QByteArray("AB"));
         QTRY_VERIFY(HasDotsOf(LedBoard->Image(), RedDot));
         QVERIFY(!F().UpDownSize->isEnabled());

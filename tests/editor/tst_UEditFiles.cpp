@@ -17,11 +17,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -142,6 +145,8 @@ private Q_SLOTS:
     {
         FTemp = std::make_unique<QTemporaryDir>();
         QVERIFY(FTemp->isValid());
+        // The program's settings (the last folder) in a folder of the test's own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FTemp->filePath(QStringLiteral("config")));
         FDialogs = std::make_unique<TFakeDialogs>();
         FForm = std::make_unique<TEditForm>();
     }
@@ -227,7 +232,7 @@ private Q_SLOTS:
         if (save == QStringLiteral("saved"))
             QCOMPARE(TextOfFile(saveTo), before);
         if (save == QStringLiteral("fails"))
-            CheckBox(1, QStringLiteral("Cannot create file %1.").arg(saveTo), QMessageBox::Critical);
+            CheckBox(1, QStringLiteral("Cannot create file %1: %2.").arg(saveTo, qt_error_string(ENOTDIR)), QMessageBox::Critical);
         else
             QCOMPARE(FDialogs->Boxes.size(), changed ? 1 : 0);
 
@@ -505,7 +510,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes"); // empty: no such file
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("runs");
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("Cannot open file %1.")
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral("Cannot open file %1: ") + qt_error_string(ENOENT) + u'.'
                                       << QStringLiteral("keep/0000ff/0");
         QTest::newRow("not RTF: read as plain text")
             << QByteArray("Hello\r\n") << QString() << QStringLiteral("Hello/0000ff/0");
@@ -556,7 +561,13 @@ private Q_SLOTS:
         QTest::keyClicks(f.Edit, QStringLiteral("new"));
         FDialogs->FileName = path;
         QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
-        CheckBox(0, QStringLiteral("Cannot create file %1.").arg(path), QMessageBox::Critical);
+        QVERIFY(FDialogs->Boxes.size() == 1);
+        // chattr +i refuses root with "Operation not permitted", a read-only
+        // folder a user with "Permission denied".
+        const QString text = FDialogs->Boxes[0].Text;
+        QVERIFY2(text == QStringLiteral("Cannot create file %1: %2.").arg(path, qt_error_string(EPERM))
+                     || text == QStringLiteral("Cannot create file %1: %2.").arg(path, qt_error_string(EACCES)),
+                 qPrintable(text));
         QVERIFY(TextModified);
         QVERIFY(f.SaveBtn->isEnabled());
         QCOMPARE(f.windowTitle(), NewCaption);
@@ -594,6 +605,201 @@ private Q_SLOTS:
         QVERIFY(FDialogs->Boxes.isEmpty());
     }
 
+    // Open and Save give the reason the system gave.
+    void FileErrorsGiveTheReason_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name"); // in the test's folder: "texts" is a folder, "plain" a file
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("error"); // whose text, as Qt gives it (translated here), follows
+        QTest::newRow("open a folder") << "Open" << "texts" << "Cannot open file %1: %2." << EISDIR;
+        QTest::newRow("open a missing file") << "Open" << "none.rtf" << "Cannot open file %1: %2." << ENOENT;
+        QTest::newRow("save under a file") << "Save" << "plain/doc.rtf" << "Cannot create file %1: %2." << ENOTDIR;
+        QTest::newRow("save into a missing folder") << "Save" << "none/doc.rtf" << "Cannot create file %1: %2." << ENOENT;
+    }
+
+    void FileErrorsGiveTheReason()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(int, error);
+        QVERIFY(QDir(FTemp->path()).mkdir(QStringLiteral("texts")));
+        Write(QStringLiteral("plain"), "x");
+        TEditForm &f = ShownForm();
+        QTest::keyClicks(f.Edit, QStringLiteral("keep"));
+        FDialogs->Answer = QMessageBox::No;
+        FDialogs->FileName = Path(name);
+        QTest::mouseClick(command == QStringLiteral("Open") ? f.OpenBtn : f.SaveBtn, Qt::LeftButton);
+        CheckBox(FDialogs->Boxes.size() - 1, text.arg(Path(name), qt_error_string(error)), QMessageBox::Critical);
+        QCOMPARE(f.Edit->Lines.Text(), QByteArray("keep\r\n"));
+        QVERIFY(TextModified);
+    }
+
+    // Save proposes the name of the file opened, with .rtf where the file
+    // held plain text under another name: RTF never goes into a .txt file.
+    void SaveProposesAnRtfName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("plain .txt") << "notes.txt" << QByteArray("plain") << "notes.rtf";
+        QTest::newRow("plain, no suffix") << "README" << QByteArray("plain") << "README.rtf";
+        QTest::newRow("plain, two dots") << "a.b.TXT" << QByteArray("plain") << "a.b.rtf";
+        QTest::newRow("plain under .rtf") << "x.rtf" << QByteArray("plain") << "x.rtf";
+        QTest::newRow("RTF under .txt") << "doc.txt" << QByteArray("{\\rtf1 doc}") << "doc.txt";
+        QTest::newRow("RTF") << "doc.rtf" << QByteArray("{\\rtf1 doc}") << "doc.rtf";
+    }
+
+    void SaveProposesAnRtfName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, proposed);
+        TEditForm &f = ShownForm();
+        const QString path = Write(name, bytes);
+        FDialogs->FileName = path;
+        QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+        QCOMPARE(f.windowTitle(), CaptionOf(path));
+        FDialogs->FileName.clear();
+        f.MSave->Click();
+        QCOMPARE(FDialogs->FileDialogs.last().Title, QStringLiteral("Сохранить как ..."));
+        QCOMPARE(FDialogs->FileDialogs.last().FileName, Path(proposed));
+        QCOMPARE(ReadFile(path), bytes); // untouched
+    }
+
+    // A dialog with no folder of its own starts in the documents folder, and
+    // from then on, in this run and the next, in the folder used last.
+    void DialogsStartInTheFolderUsedLast()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir(FTemp->path()).mkpath(QStringLiteral("texts")));
+        const QString texts = Path(QStringLiteral("texts"));
+        {
+            TEditForm &f = ShownForm();
+            f.MLoad->Click(); // cancelled
+            QCOMPARE(FDialogs->FileDialogs.last().InitialDir, documents);
+            QCOMPARE(f.OpenDlg.InitialDir, QString());
+            QTest::keyClicks(f.Edit, QStringLiteral("a"));
+            FDialogs->FileName = texts + QStringLiteral("/a.rtf");
+            QTest::mouseClick(f.SaveBtn, Qt::LeftButton);
+            QCOMPARE(FDialogs->FileDialogs.last().InitialDir, documents);
+            QCOMPARE(f.windowTitle(), CaptionOf(texts + QStringLiteral("/a.rtf")));
+            // Kept on disk for the next run, in the program's settings file.
+            const QByteArray kept = ReadFile(FTemp->filePath(QStringLiteral("config/lumo/lumo.ini")));
+            QVERIFY2(kept.contains("[Files]") && kept.contains("Folder="), kept.constData());
+            // Open has no folder of its own yet: it starts where Save saved.
+            FDialogs->FileName.clear();
+            f.MLoad->Click();
+            QCOMPARE(FDialogs->FileDialogs.last().InitialDir, texts);
+        }
+        // The next run starts there too.
+        FForm = std::make_unique<TEditForm>();
+        TEditForm &f = ShownForm();
+        FDialogs->Answer = QMessageBox::No;
+        f.MLoad->Click();
+        QCOMPARE(FDialogs->FileDialogs.last().InitialDir, texts);
+        QTest::keyClicks(f.Edit, QStringLiteral("b"));
+        f.MSave->Click();
+        QCOMPARE(FDialogs->FileDialogs.last().InitialDir, texts);
+        // A folder since removed: the documents folder again.
+        QVERIFY(QDir(texts).removeRecursively());
+        f.MLoad->Click();
+        QCOMPARE(FDialogs->FileDialogs.last().InitialDir, documents);
+    }
+
+    // After New and after Open the buttons, the menu checks and the panels
+    // show what typing will give, and so does the text typed then.
+    void ButtonsShowWhatTypingGives_data()
+    {
+        QTest::addColumn<QString>("command"); // "New", "Open empty", "Open green"
+        QTest::addColumn<QString>("typed");   // DumpRuns of "x" typed then
+        QTest::addColumn<QString>("panel0");
+        QTest::newRow("New") << "New" << "x/0000ff/0" << "Обычный текст.";
+        QTest::newRow("Open of an empty file") << "Open empty" << "x/0000ff/0" << "Обычный текст.";
+        QTest::newRow("Open of a green flashing text") << "Open green" << "xab/00ff00/4" << "Режим - мигание.";
+    }
+
+    void ButtonsShowWhatTypingGives()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, typed);
+        QFETCH(QString, panel0);
+        TEditForm &f = ShownForm();
+        // A yellow scrolling text with a pause, the caret after the marker.
+        QTest::mouseClick(f.YellowBtn, Qt::LeftButton);
+        QTest::mouseClick(f.ScrollUpBtn, Qt::LeftButton);
+        QTest::keyClicks(f.Edit, QStringLiteral("up"));
+        QTest::mouseClick(f.PauseBtn, Qt::LeftButton);
+        f.Edit->SetSelStart(3);
+        QVERIFY(f.PauseBtn->Down());
+        QVERIFY(f.YellowBtn->Down());
+        FDialogs->Answer = QMessageBox::No;
+        if (command == QStringLiteral("New")) {
+            QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+        } else {
+            // After New the caret stood at 0 already, where Open puts it.
+            QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+            QTest::mouseClick(f.YellowBtn, Qt::LeftButton);
+            QTest::mouseClick(f.ScrollDownBtn, Qt::LeftButton);
+            const QByteArray green = "{\\rtf1{\\colortbl;\\red0\\green255\\blue0;}\\cf1\\ul ab}";
+            FDialogs->FileName = Write(QStringLiteral("doc.rtf"), command == QStringLiteral("Open empty") ? QByteArray() : green);
+            QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+            QVERIFY(FDialogs->Boxes.size() <= 1);
+        }
+        const bool green = command == QStringLiteral("Open green");
+        QCOMPARE(f.RedBtn->Down(), !green);
+        QCOMPARE(f.GreenBtn->Down(), green);
+        QVERIFY(!f.YellowBtn->Down());
+        QCOMPARE(f.MRed->Checked(), !green);
+        QCOMPARE(f.MLime->Checked(), green);
+        QVERIFY(!f.MYellow->Checked());
+        QCOMPARE(f.FlashBtn->Down(), green);
+        QCOMPARE(f.MFlash->Checked(), green);
+        for (TSpeedButton *b : {f.ScrollUpBtn, f.ScrollDownBtn, f.PauseBtn})
+            QVERIFY2(!b->Down(), qPrintable(b->objectName()));
+        for (TMenuItem *m : {f.MScrollUp, f.MScrollDown, f.MPause})
+            QVERIFY2(!m->Checked(), qPrintable(m->Caption()));
+        QCOMPARE(f.StatusBar->PanelText(0), panel0);
+        QCOMPARE(f.StatusBar->PanelText(1), QStringLiteral("Символ - 0"));
+        QCOMPARE(f.StatusBar->PanelText(2), QStringLiteral("Выделено - 0"));
+        QTest::keyClicks(f.Edit, QStringLiteral("x"));
+        QCOMPARE(DumpRuns(*f.Edit), typed);
+    }
+
+    // The field shows its one font after the start, New and Open, whatever
+    // font a file names.
+    void OneFontAfterStartNewAndOpen()
+    {
+        TEditForm &f = ShownForm();
+        const auto typedFont = [&f] {
+            QTest::keyClicks(f.Edit, QStringLiteral("W"));
+            QTextCursor c(f.Edit->document());
+            c.setPosition(1);
+            return QFontInfo(c.charFormat().font());
+        };
+        const QFontInfo atStart = typedFont();
+        QVERIFY(atStart.fixedPitch());
+        FDialogs->Answer = QMessageBox::No;
+        QTest::mouseClick(f.NewBtn, Qt::LeftButton);
+        const QFontInfo afterNew = typedFont();
+        QCOMPARE(afterNew.family(), atStart.family());
+        QCOMPARE(afterNew.fixedPitch(), atStart.fixedPitch());
+        QCOMPARE(afterNew.pointSize(), atStart.pointSize());
+        for (const QByteArray &file : {QByteArray("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Wide}"),
+                                       QByteArray("Wide")}) {
+            FDialogs->FileName = Write(QStringLiteral("font.rtf"), file);
+            QTest::mouseClick(f.OpenBtn, Qt::LeftButton);
+            QTextCursor c(f.Edit->document());
+            c.setPosition(1);
+            const QFontInfo opened(c.charFormat().font());
+            QCOMPARE(opened.family(), atStart.family());
+            QCOMPARE(opened.fixedPitch(), atStart.fixedPitch());
+            QCOMPARE(opened.pointSize(), atStart.pointSize());
+            QCOMPARE(QFontInfo(f.Edit->currentCharFormat().font()).family(), atStart.family());
+        }
+    }
+
     // What main() does with lumo FILE.
     void FileNamedAtStart_data()
     {
@@ -616,7 +822,7 @@ private Q_SLOTS:
             QVERIFY(f.ShowBtn->isEnabled());
             QCOMPARE(f.SaveDlg.FileName, path);
         } else {
-            CheckBox(0, QStringLiteral("Cannot open file %1.").arg(path), QMessageBox::Critical);
+            CheckBox(0, QStringLiteral("Cannot open file %1: %2.").arg(path, qt_error_string(ENOENT)), QMessageBox::Critical);
             QCOMPARE(f.Edit->Lines.Text(), QByteArray());
             QCOMPARE(f.windowTitle(), NewCaption);
             QVERIFY(!f.ShowBtn->isEnabled());

@@ -53,6 +53,13 @@ done
 # version of Qt.
 grep -Eq 'qt6-base-(private-)?abi \(= ' <<<"$depends_field" ||
   { echo "FAIL: Depends names no version of Qt's private interface"; exit 1; }
+# The desktop's own file dialogs: the platform themes through which Qt
+# shows GTK's and the desktop portal's.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for theme in qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme; do
+  grep -Eq "(^|, )$theme(,|$| )" <<<"$recommends" || { echo "FAIL: Recommends lacks $theme"; exit 1; }
+done
 description=$(dpkg-deb -f "$deb" Description)
 grep -q 'бегущая строка' <<<"$description" || { echo "FAIL: no Russian description"; exit 1; }
 

@@ -246,8 +246,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens"); // EStreamError, else EFOpenError
         QTest::addColumn<QString>("message");
         const QString missing = QDir::tempPath() + QStringLiteral("/no-such-dir-lumo/x.rtf");
-        QTest::newRow("missing file") << missing << false << QStringLiteral("Cannot open file ") + missing;
+        QTest::newRow("missing file") << missing << false
+                                      << QStringLiteral("Cannot open file %1: No such file or directory").arg(missing);
 #ifndef Q_OS_WIN
+        QTest::newRow("folder") << QDir::tempPath() << false
+                                << QStringLiteral("Cannot open file %1: Is a directory").arg(QDir::tempPath());
         // Opens, then every read fails with an I/O error.
         QTest::newRow("unreadable stream") << QStringLiteral("/proc/self/mem") << true
                                            << QStringLiteral("Failed to Load Stream");
@@ -293,7 +296,7 @@ private Q_SLOTS:
         TypeRuns(edit, QStringLiteral("a/0000ff/0"));
         QString thrown;
         QVERIFY_THROWS_EXCEPTION(EFCreateError, KeepingMessage(thrown, [&] { edit.Lines.SaveToFile(path); }));
-        QCOMPARE(thrown, QStringLiteral("Cannot create file ") + path);
+        QCOMPARE(thrown, QStringLiteral("Cannot create file %1: Not a directory").arg(path));
         QCOMPARE(ReadFile(file), QByteArray("x"));
     }
 
@@ -316,7 +319,11 @@ private Q_SLOTS:
         TypeRuns(edit, QStringLiteral("new/0000ff/0"));
         QString thrown;
         QVERIFY_THROWS_EXCEPTION(EFCreateError, KeepingMessage(thrown, [&] { edit.Lines.SaveToFile(path); }));
-        QCOMPARE(thrown, QStringLiteral("Cannot create file ") + path);
+        // chattr +i stops root with "Operation not permitted", a read-only
+        // folder a user with "Permission denied".
+        QVERIFY2(thrown == QStringLiteral("Cannot create file %1: Operation not permitted").arg(path)
+                     || thrown == QStringLiteral("Cannot create file %1: Permission denied").arg(path),
+                 qPrintable(thrown));
         QCOMPARE(ReadFile(path), QByteArray("old content"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
     }
@@ -345,7 +352,7 @@ private Q_SLOTS:
 
         QString thrown;
         QVERIFY_THROWS_EXCEPTION(EStreamError, KeepingMessage(thrown, [&] { edit.Lines.SaveToFile(path); }));
-        QCOMPARE(thrown, QStringLiteral("Failed to Save Stream"));
+        QCOMPARE(thrown, QStringLiteral("Failed to Save Stream: File too large"));
         QCOMPARE(ReadFile(path), QByteArray("old content"));
         QCOMPARE(QDir(FDir().path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.rtf")});
 #endif

@@ -1,5 +1,6 @@
 #include "platform/controls/SpeedButton.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,6 +130,26 @@ private Q_SLOTS:
         b.SetHint(QStringLiteral("Пауза"));
         QCOMPARE(b.toolTip(), QStringLiteral("Пауза"));
         QCOMPARE(b.Hint(), QStringLiteral("Пауза"));
+    }
+
+    // The tooltip adds the command's key to the hint, which stays the name a
+    // screen reader gives the button, also when the hint changes.
+    void ToolTipShowsTheShortcut()
+    {
+        TSpeedButton b;
+        b.SetHint(QStringLiteral("Остановка строки"));
+        b.SetShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+        QCOMPARE(b.toolTip(), QStringLiteral("Остановка строки (Ctrl+T)"));
+        b.SetHint(QStringLiteral("Движение строки"));
+        QCOMPARE(b.toolTip(), QStringLiteral("Движение строки (Ctrl+T)"));
+        QCOMPARE(b.Hint(), QStringLiteral("Движение строки"));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&b);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Движение строки"));
+        QCOMPARE(iface->text(QAccessible::Accelerator), QStringLiteral("Ctrl+T"));
+        QCOMPARE(iface->text(QAccessible::Description), QString());
+        b.SetShortcut(QKeySequence());
+        QCOMPARE(b.toolTip(), QStringLiteral("Движение строки"));
     }
 
     void PictureFollowsState()
