@@ -34,7 +34,8 @@ constexpr int IdleStep = 25;
 TBoardSimulator::TBoardSimulator(TBoard &Board)
     : FBoard(Board), FBoardAlive(&Board), FTimerBlocker(new TTimerEventBlocker)
 {
-    FBoard.FStepTimer->SetSuspended(true);
+    for (QTimer *timer : FBoard.FStepTimer->findChildren<QTimer *>())
+        timer->installEventFilter(FTimerBlocker);
     FBoard.FPauseTimer->installEventFilter(FTimerBlocker);
     FBoard.FBlinkTimer->installEventFilter(FTimerBlocker);
     Sync();
@@ -48,7 +49,8 @@ TBoardSimulator::~TBoardSimulator()
     }
     FBoard.FPauseTimer->removeEventFilter(FTimerBlocker);
     FBoard.FBlinkTimer->removeEventFilter(FTimerBlocker);
-    FBoard.FStepTimer->SetSuspended(false);
+    for (QTimer *timer : FBoard.FStepTimer->findChildren<QTimer *>())
+        timer->removeEventFilter(FTimerBlocker);
     delete FTimerBlocker;
 }
 

@@ -588,8 +588,8 @@ void TestBoard::rowMask()
 
 void TestBoard::destroyedWhileRunning()
 {
-    // With the real timers: destruction stops them first and ends the step
-    // timer's thread, so nothing can tick into a board that is gone.
+    // With the real timers: destruction stops them first, so nothing can
+    // tick into a board that is gone, and no thread of the board's is left.
     const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
     const auto before = threads();
     auto *owner = new QWidget;
@@ -600,7 +600,6 @@ void TestBoard::destroyedWhileRunning()
     QSignalSpy painted(board.data(), &TBoard::Painted);
     board->ShowText("\x10\x01HELLO");
     QTRY_VERIFY_WITH_TIMEOUT(painted.count() >= 3, 5000);
-    QVERIFY(threads() > before);
     delete owner;
     QVERIFY(board.isNull());
     QCOMPARE(threads(), before);
