@@ -88,13 +88,8 @@ private:
         TRichEdit opened;
         opened.Lines.LoadFromFile(path);
         const QByteArray board = WinToDos(AttrTxtToStr(opened));
-        QWidget owner;
-        TBoard lumo(&owner);
-        lumo.SetColumns(std::uint16_t(columns));
-        lumo.SetRows(8);
-        lumo.SetDotSize(dot);
         Frames frames;
-        TBoardSimulator sim(lumo);
+        TBoardSimulator sim(std::uint16_t(columns), 8, dot);
         sim.ShowText(board);
         for (int k = 1; k <= steps; ++k) {
             sim.Step();
