@@ -4,7 +4,7 @@
 
 #include "board/BoardAccessible.h"
 #include "platform/RxTimer.h"
-#include "platform/controls/ImageSurface.h"
+#include "platform/surface/ImageSurface.h"
 
 #include <QAccessible>
 #include <QPaintEvent>

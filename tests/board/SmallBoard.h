@@ -2,7 +2,7 @@
 
 #include "board/Board.h"
 #include "board/BoardSimulator.h"
-#include "platform/controls/ImageSurface.h"
+#include "platform/surface/ImageSurface.h"
 #include "tests/platform/ScreenPicture.h"
 
 #include <QDir>
