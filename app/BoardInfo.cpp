@@ -13,12 +13,8 @@
 
 std::int64_t PassMilliseconds(const QByteArray &Board, int Columns, int &Cells)
 {
-    QWidget owner;
-    TBoard board(&owner);
-    board.SetColumns(std::uint16_t(Columns));
-    board.SetRows(8);
-    board.SetDotSize(1);
-    auto simulator = std::make_unique<TBoardSimulator>(board);
+    auto simulator = std::make_unique<TBoardSimulator>(std::uint16_t(Columns), 8, 1);
+    const TBoardModel &board = simulator->Model();
     simulator->ShowText(Board);
     Cells = int(board.Text().size());
     if (Cells == 0)

@@ -391,18 +391,12 @@ int Render(const RenderOptions &options)
                 throw EFCreateError(QStringLiteral("Cannot create directory %1").arg(options.Path));
         }
 
-        // As the main window builds its board: owned, then the setters in this order.
-        QWidget owner;
-        TBoard board(&owner);
-        board.SetColumns(std::uint16_t(options.Columns));
-        board.SetRows(BoardRows);
-        board.SetDotSize(options.DotSize);
-        // Goes before the board, which it hands the timers back to.
-        auto simulator = std::make_unique<TBoardSimulator>(board);
+        // The board of the main window, with the setters in its order.
+        auto simulator = std::make_unique<TBoardSimulator>(std::uint16_t(options.Columns), BoardRows, options.DotSize);
 
         std::unique_ptr<GifWriter> gif;
         if (options.Target == RenderOptions::Output::Gif)
-            gif = std::make_unique<GifWriter>(options.Path, board.Image().width(), board.Image().height(),
+            gif = std::make_unique<GifWriter>(options.Path, simulator->Frame().width(), simulator->Frame().height(),
                                               DotColours());
 
         int steps = options.Steps;

@@ -9,7 +9,7 @@
 
 #include "board/Board.h"
 #include "editor/UEdit.h"
-#include "platform/controls/ImageSurface.h"
+#include "platform/surface/ImageSurface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

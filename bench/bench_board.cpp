@@ -48,8 +48,8 @@ struct TMainBoard {
 void BM_Step(benchmark::State &state)
 {
     TMainBoard main;
-    TBoardSimulator sim(main.board); // keeps the real timers out of the way
-    sim.ShowText(Text);
+    // Its timers never fire: no event loop runs here.
+    main.board.ShowText(Text);
     for (auto _ : state)
         main.board.StepTimerTick(nullptr); // Paint, render every dot, advance
     state.SetLabel("one Paint + render of 126 x 8 dots at 3 px");
@@ -60,21 +60,17 @@ BENCHMARK(BM_Step)->Unit(benchmark::kMicrosecond);
 // asks for them after a blink tick, when the scrolling rows move too.
 void BM_RenderAhead(benchmark::State &state)
 {
-    QWidget owner;
-    TBoard board(&owner);
-    board.SetColumns(96);
-    board.SetRows(8);
-    board.SetDotSize(3);
-    TBoardSimulator sim(board);
+    TBoardSimulator sim(96, 8, 3);
     sim.ShowText(Text.left(Text.size() - 2)); // no pause: every step moves a column
     for (int i = 0; i < 20; ++i)
         sim.Step(); // the first blink tick has just come
-    const QImage &image = board.Image();
+    const QImage &image = sim.Frame();
     const int pictures = 20;
     std::vector<uchar> bits(std::size_t(image.bytesPerLine()) * image.height() * pictures);
     int written = 0;
     for (auto _ : state) {
-        written = board.RenderAhead(bits.data(), image.bytesPerLine(), pictures);
+        // A copy of the model stepped ahead.
+        written = sim.Picture().RenderAhead(sim.Model(), bits.data(), image.bytesPerLine(), pictures);
         benchmark::DoNotOptimize(bits.data());
     }
     if (written != pictures)
@@ -126,8 +122,8 @@ void BM_RealTimeRun(benchmark::State &state)
         state.counters["steps"] = columns;
         state.counters["columns_per_s"] = columns > 1 ? double(columns - 1) / stepSpan : 0.0;
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / seconds;
-        // Of which the user-interface thread; the rest is the step timer's
-        // worker and the display connection's reader.
+        // Of which the user-interface thread; the rest is the display
+        // connection's reader.
         state.counters["ui_thread_cpu_percent"] = 100.0 * uiCpu / seconds;
     }
 }

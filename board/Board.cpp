@@ -1,12 +1,15 @@
-// The widget, its timers and the animation: what moves the text and when.
-// Drawing the picture is in BoardRender.cpp.
+// The widget around the board's model: its timers, its picture and the
+// surface that shows it.
 #include "board/Board.h"
 
 #include "board/BoardAccessible.h"
-#include "board/BoardFormat.h"
 #include "platform/RxTimer.h"
-#include "platform/controls/ImageSurface.h"
+#include "platform/surface/ImageSurface.h"
 
+#include <QAccessible>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QWindow>
 
@@ -16,8 +19,31 @@
 namespace {
 
 constexpr int BlinkInterval = 500;
-// A pause cell carries the pause code as its attribute.
-constexpr std::uint8_t PauseAttr = std::uint8_t(BoardFormat::PauseCode);
+
+// Pixels of Count dots of Size, kept within what a widget can be.
+int PixelLength(int Count, std::int32_t Size)
+{
+    const qint64 length = qint64(Count) * qint64(std::max<std::int32_t>(Size, 0));
+    return int(std::min<qint64>(length, QWIDGETSIZE_MAX));
+}
+
+QAccessibleInterface *BoardFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(TBoard::staticMetaObject.className()))
+        if (auto *board = qobject_cast<TBoard *>(object))
+            return new TBoardAccessible(board, [board] { return board->Activity(); });
+    return nullptr;
+}
+
+// Hands Qt's accessibility the board's interface, once.
+void InstallBoardAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(BoardFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 } // namespace
 
@@ -25,38 +51,30 @@ TBoard::TBoard(QWidget *AOwner) : QWidget(AOwner)
 {
     InstallBoardAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
-    FColumns = 100;
-    FRows = 10;
     FDotSize = DefaultDotSize;
-    ResizeImage();
+    Resize();
     // The pictures as they stand may be another board's size.
     if (OffDot.width() == FDotSize && OffDot.devicePixelRatio() == 1)
-        TakeDots();
+        FPicture.SetDots(OffDot, RedDot, GreenDot, YellowDot);
     else
         MakeDots();
     DrawBlank();
-    FSpeed = 40;
 
     FStepTimer = new TRxTimer(this);
     FStepTimer->SetEnabled(false);
     FStepTimer->SetOnTimer([this](QObject *Sender) { StepTimerTick(Sender); });
-    FStepTimer->SetInterval(1000 / FSpeed);
+    FStepTimer->SetInterval(FModel.StepInterval());
 
     FPauseTimer = new QTimer(this);
     FPauseTimer->setTimerType(Qt::PreciseTimer);
     FPauseTimer->stop();
     connect(FPauseTimer, &QTimer::timeout, this, [this] { PauseTimerTick(FPauseTimer); });
-    FPaused = false;
 
     FBlinkTimer = new QTimer(this);
     FBlinkTimer->setTimerType(Qt::PreciseTimer);
     FBlinkTimer->stop();
     FBlinkTimer->setInterval(BlinkInterval);
     connect(FBlinkTimer, &QTimer::timeout, this, [this] { BlinkTimerTick(FBlinkTimer); });
-
-    FBlink = false;
-    FUpRow = FRows;
-    FDownRow = 1;
     Reset();
 }
 
@@ -79,19 +97,19 @@ TBoard::~TBoard()
 
 void TBoard::SetColumns(std::uint16_t Value)
 {
-    if (Value == FColumns)
+    if (Value == FModel.Columns())
         return;
-    FColumns = Value;
-    ResizeImage();
+    FModel.SetColumns(Value);
+    Resize();
     Reset();
 }
 
 void TBoard::SetRows(std::uint16_t Value)
 {
-    if (Value == FRows)
+    if (Value == FModel.Rows())
         return;
-    FRows = Value;
-    ResizeImage();
+    FModel.SetRows(Value);
+    Resize();
     DrawBlank();
 }
 
@@ -100,7 +118,7 @@ void TBoard::SetDotSize(std::int32_t Value)
     if (Value == FDotSize)
         return;
     FDotSize = Value;
-    ResizeImage();
+    Resize();
     MakeDots();
     DrawBlank();
 }
@@ -111,7 +129,7 @@ void TBoard::SetPixelRatio(int Value)
     if (Value == FPixelRatio)
         return;
     FPixelRatio = Value;
-    ResizeImage();
+    Resize();
     MakeDots();
     DrawBlank();
 }
@@ -121,14 +139,28 @@ int TBoard::PixelRatioFor(qreal DevicePixelRatio)
     return std::max(1, qRound(DevicePixelRatio));
 }
 
+void TBoard::Resize()
+{
+    setFixedSize(PixelLength(FModel.Columns(), FDotSize), PixelLength(FModel.Rows(), FDotSize));
+    FPicture.SetGeometry(FModel.Columns(), FModel.Rows(), FDotSize, FPixelRatio);
+    FRepaintAll = true;
+}
+
+void TBoard::MakeDots()
+{
+    MakeDotImage(RedDot, FDotSize, clRed, FPixelRatio);
+    MakeDotImage(GreenDot, FDotSize, clLime, FPixelRatio);
+    MakeDotImage(YellowDot, FDotSize, clYellow, FPixelRatio);
+    MakeDotImage(OffDot, FDotSize, clGray, FPixelRatio);
+    FPicture.SetDots(OffDot, RedDot, GreenDot, YellowDot);
+}
+
 void TBoard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!FSurface && TImageSurface::Wanted()) {
-        FSurface = TImageSurface::Embed(FImage, this);
-        FSurface->SetAhead([this](uchar *Bits, qsizetype Stride, int Max) {
-            return RenderAhead(Bits, Stride, std::min(Max, StepsBeforeTick()));
-        });
+        FSurface = TImageSurface::Embed(FPicture.Image(), this);
+        FSurface->SetAhead([this](uchar *Bits, qsizetype Stride, int Max) { return RenderAhead(Bits, Stride, Max); });
     }
     FollowScreen();
     // A window moved to a screen of another density shows the board there
@@ -147,66 +179,48 @@ void TBoard::Reset()
 {
     FStepTimer->SetEnabled(false);
     FPauseTimer->stop();
-    FText.clear();
-    FAttr.clear();
+    FModel.Reset();
     DrawBlank();
     FollowBoardActivity(this);
 }
 
+void TBoard::DrawBlank()
+{
+    FPicture.DrawBlank();
+    FRepaintAll = true;
+    Paint();
+}
+
+void TBoard::Paint()
+{
+    // The picture is shown as soon as the step has returned: with a real
+    // display server the copy waits for the server, and that wait must not
+    // lengthen the step. A step's own changes are already on their way
+    // (ShowDots); only a picture changed otherwise is shown in full.
+    if (!FSurface)
+        update();
+    else if (FRepaintAll)
+        FSurface->Show();
+    FRepaintAll = false;
+    emit Painted();
+}
+
+void TBoard::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    // At the picture's own ratio: one device pixel for each of its pixels on
+    // a screen of that ratio.
+    painter.drawImage(QPointF(0, 0), FPicture.Image());
+}
+
 void TBoard::ShowText(const QByteArray &S)
 {
-    FText.clear();
-    FAttr.clear();
-    // A malformed string is shown, not refused: a switch takes any byte
-    // below 32 after it as its code, a pause makes its blank cells whatever
-    // its seconds byte, and a stray byte adds no cell.
-    std::uint8_t a = 0;
-    const auto blank = [this](int Attr) {
-        FText.append(' ');
-        FAttr.append(char(Attr));
-    };
-    BoardFormat::ReadItems(S, [&](const BoardFormat::TItem &item) {
-        switch (item.Kind) {
-        case BoardFormat::TItem::Character:
-            FText.append(char(item.Value));
-            FAttr.append(char(a));
-            break;
-        case BoardFormat::TItem::Switch:
-            if (item.Value >= 0)
-                a = std::uint8_t(item.Value);
-            break;
-        case BoardFormat::TItem::Pause:
-            blank(PauseAttr);
-            // A pause code in its place makes its own cell.
-            if (item.Value >= 0 && item.Value != PauseAttr)
-                blank(item.Value);
-            break;
-        case BoardFormat::TItem::Stray:
-            break;
-        }
-    });
-
-    FColPhase = 1;
-    FNextChar = 1;
-    FWinText = "Ft";
-    FWinAttr = "Fa";
-    FPaused = false;
-    if (FText.isEmpty()) {
+    FModel.ShowText(S);
+    if (FModel.Text().isEmpty()) {
         // Nothing to show: blank and idle until a text with cells comes.
         Reset();
         return;
-    }
-    // More cells than the 16-bit index can count are not shown.
-    if (FText.size() > 0xFFFF) {
-        FText.truncate(0xFFFF);
-        FAttr.truncate(0xFFFF);
-    }
-
-    const int windowCells = FColumns / 6 + 1;
-    for (int i = 0; i < windowCells; ++i) {
-        FWinText.append(FText.at(FNextChar - 1));
-        FWinAttr.append(FAttr.at(FNextChar - 1));
-        FNextChar = FNextChar < FText.size() ? FNextChar + 1 : 1;
     }
     if (!FBlinkTimer->isActive())
         FBlinkTimer->start();
@@ -214,52 +228,22 @@ void TBoard::ShowText(const QByteArray &S)
     FollowBoardActivity(this);
 }
 
-void TBoard::Shift(TMotion &M, const QByteArray &Text, const QByteArray &Attr)
+void TBoard::ShowDots(const std::vector<TDot> &Dots)
 {
-    if (M.ColPhase < 6) {
-        ++M.ColPhase;
-        return;
-    }
-    M.ColPhase = 1;
-    if (Text.isEmpty() || M.WinText.isEmpty())
-        return;
-    if (M.NextChar < 1 || M.NextChar > Text.size())
-        M.NextChar = 1;
-    M.WinText.remove(0, 1);
-    M.WinAttr.remove(0, 1);
-    M.WinText.append(Text.at(M.NextChar - 1));
-    M.WinAttr.append(Attr.at(M.NextChar - 1));
-    M.NextChar = M.NextChar < Text.size() ? M.NextChar + 1 : 1;
-}
-
-int TBoard::Advance(TMotion &M) const
-{
-    if (!M.Paused && !FStopped)
-        Shift(M, FText, FAttr);
-
-    // A pause cell has just reached position 1: the text after it stands at the left edge.
-    int pause = 0;
-    if (M.WinAttr.size() >= 2 && At(M.WinAttr, 1) == PauseAttr && M.ColPhase == 1 && !M.Paused) {
-        // A pause of 0 seconds ends at once: the text goes on at the next step.
-        pause = At(M.WinAttr, 2);
-        M.Paused = pause > 0;
-    }
-
-    if (M.UpRow > 1)
-        --M.UpRow;
-    if (M.DownRow < FRows)
-        ++M.DownRow;
-    return pause;
+    // Without a surface the widget repaints all of the picture after each Paint.
+    QRegion changed;
+    const bool moved = FPicture.Draw(Dots, FSurface ? &changed : nullptr);
+    if (FSurface && (moved || !changed.isEmpty()))
+        FSurface->ShowMoved(moved ? -FDotSize : 0, changed);
 }
 
 void TBoard::StepTimerTick(QObject *Sender)
 {
     Q_UNUSED(Sender);
     Paint();
-    Render();
-    TMotion motion = TakeMotion();
-    const int seconds = Advance(motion);
-    SetMotion(std::move(motion));
+    FModel.Dots(FNextDots);
+    ShowDots(FNextDots);
+    const int seconds = FModel.StepTick();
     if (seconds > 0) {
         const int interval = seconds * 1000;
         if (FPauseTimer->interval() != interval)
@@ -271,20 +255,18 @@ void TBoard::StepTimerTick(QObject *Sender)
     FollowBoardActivity(this);
 }
 
-TBoard::TMotion TBoard::TakeMotion()
+void TBoard::PauseTimerTick(QObject *Sender)
 {
-    return {FColPhase, FNextChar, std::move(FWinText), std::move(FWinAttr), FPaused, FUpRow, FDownRow};
+    Q_UNUSED(Sender);
+    FPauseTimer->stop();
+    FModel.PauseTick();
+    FollowBoardActivity(this);
 }
 
-void TBoard::SetMotion(TMotion &&M)
+void TBoard::BlinkTimerTick(QObject *Sender)
 {
-    FColPhase = M.ColPhase;
-    FNextChar = M.NextChar;
-    FWinText = std::move(M.WinText);
-    FWinAttr = std::move(M.WinAttr);
-    FPaused = M.Paused;
-    FUpRow = M.UpRow;
-    FDownRow = M.DownRow;
+    Q_UNUSED(Sender);
+    FModel.BlinkTick();
 }
 
 int TBoard::StepsBeforeTick() const
@@ -301,18 +283,7 @@ int TBoard::StepsBeforeTick() const
     return steps;
 }
 
-void TBoard::PauseTimerTick(QObject *Sender)
+int TBoard::RenderAhead(uchar *Bits, qsizetype Stride, int Max) const
 {
-    Q_UNUSED(Sender);
-    FPauseTimer->stop();
-    FPaused = false;
-    FollowBoardActivity(this);
-}
-
-void TBoard::BlinkTimerTick(QObject *Sender)
-{
-    Q_UNUSED(Sender);
-    FBlink = !FBlink;
-    FUpRow = FRows;
-    FDownRow = 1;
+    return FPicture.RenderAhead(FModel, Bits, Stride, std::min(Max, StepsBeforeTick()));
 }

@@ -1,18 +1,7 @@
 #include "board/BoardAccessible.h"
 
-#include "board/Board.h"
-
 #include <QAccessible>
-
-TBoardActivity ActivityOf(const TBoard &board)
-{
-    if (board.Text().isEmpty())
-        return TBoardActivity::Blank;
-    // The user's stop wins over a pause that the text holds.
-    if (board.FStopped)
-        return TBoardActivity::Stopped;
-    return board.Paused() ? TBoardActivity::Pausing : TBoardActivity::Running;
-}
+#include <QWidget>
 
 QString ActivityText(TBoardActivity activity)
 {
@@ -29,14 +18,9 @@ QString ActivityText(TBoardActivity activity)
     return QStringLiteral("Табло погашено.");
 }
 
-TBoardAccessible::TBoardAccessible(TBoard *board)
-    : QAccessibleWidget(board, QAccessible::Animation), FTold(ActivityOf(*board))
+TBoardAccessible::TBoardAccessible(QWidget *board, TActivity activity)
+    : QAccessibleWidget(board, QAccessible::Animation), FActivity(std::move(activity)), FTold(FActivity())
 {
-}
-
-const TBoard &TBoardAccessible::Board() const
-{
-    return *static_cast<const TBoard *>(widget());
 }
 
 QString TBoardAccessible::text(QAccessible::Text t) const
@@ -50,12 +34,12 @@ QString TBoardAccessible::text(QAccessible::Text t) const
         return QAccessibleWidget::text(t);
     if (!result.isEmpty())
         return result;
-    return t == QAccessible::Name ? QStringLiteral("Табло") : ActivityText(ActivityOf(Board()));
+    return t == QAccessible::Name ? QStringLiteral("Табло") : ActivityText(FActivity());
 }
 
 void TBoardAccessible::Follow()
 {
-    const TBoardActivity now = ActivityOf(Board());
+    const TBoardActivity now = FActivity();
     if (now == FTold)
         return;
     FTold = now;
@@ -63,28 +47,7 @@ void TBoardAccessible::Follow()
     QAccessible::updateAccessibility(&event);
 }
 
-namespace {
-
-QAccessibleInterface *BoardFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(TBoard::staticMetaObject.className()))
-        if (auto *board = qobject_cast<TBoard *>(object))
-            return new TBoardAccessible(board);
-    return nullptr;
-}
-
-} // namespace
-
-void InstallBoardAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(BoardFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-void FollowBoardActivity(TBoard *board)
+void FollowBoardActivity(QWidget *board)
 {
     if (!QAccessible::isActive())
         return;

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "board/BoardModel.h"
+
 #include <QAccessibleWidget>
 
-class TBoard;
+#include <functional>
 
-// What the board is doing, in the words a screen reader says.
-enum class TBoardActivity { Blank, Running, Stopped, Pausing };
-
-TBoardActivity ActivityOf(const TBoard &board);
 QString ActivityText(TBoardActivity activity);
 
 // The board as a screen reader finds it: an animation named "Табло" whose
@@ -16,7 +14,10 @@ QString ActivityText(TBoardActivity activity);
 class TBoardAccessible : public QAccessibleWidget
 {
 public:
-    explicit TBoardAccessible(TBoard *board);
+    using TActivity = std::function<TBoardActivity()>;
+
+    // Activity tells what the board is doing now.
+    TBoardAccessible(QWidget *board, TActivity activity);
 
     QString text(QAccessible::Text t) const override;
 
@@ -25,14 +26,10 @@ public:
     void Follow();
 
 private:
-    const TBoard &Board() const;
-
+    TActivity FActivity;
     TBoardActivity FTold;
 };
 
-// Hands Qt's accessibility the board's interface; once, from the board's constructor.
-void InstallBoardAccessibility();
-
 // Called where the board's activity may change (a step among them): tells an
 // active screen reader of a change; costs one check when none is active.
-void FollowBoardActivity(TBoard *board);
+void FollowBoardActivity(QWidget *board);

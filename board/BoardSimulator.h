@@ -1,46 +1,44 @@
 #pragma once
 
+#include "board/BoardModel.h"
+#include "board/BoardPicture.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QObject>
-#include <QPointer>
 
 #include <cstdint>
-#include <optional>
+#include <vector>
 
-class TBoard;
-
-// Runs a board on a simulated clock, so that every frame is the same on
-// every machine: the tests and the command line use it.
+// Runs a board model of its own on a simulated clock, so that every frame is
+// the same on every machine: the tests and the command line use it.
 //
-// While it exists the board's own timers stay as the board sets them but
-// never fire; the simulator calls the three handlers itself. Time starts at
-// 0 ms. A step is due every step interval from the moment the step timer was
-// enabled, a blink tick every 500 ms from the moment the blink timer was
-// started, and the pause tick its interval after the pause began. Ticks due
-// at the same instant run blink first, then pause, then step. A handler takes
-// no simulated time.
+// It keeps the three timers of a board as a board sets them, and runs their
+// ticks itself. Time starts at 0 ms. A step is due every step interval from
+// the moment the step timer was enabled, a blink tick every 500 ms from the
+// moment the blink timer was started, and the pause tick its interval after
+// the pause began. Ticks due at the same instant run blink first, then
+// pause, then step. A tick takes no simulated time.
 //
-// Frame k is the picture that step k rendered, before it moved the text.
+// Frame k is what step k rendered, before it moved the text: its dots come
+// from the model, and its picture is drawn from them as a board draws its own.
 class TBoardSimulator
 {
 public:
-    explicit TBoardSimulator(TBoard &Board);
-    // Hands the clock back to the board's real timers, if the board is still there.
-    ~TBoardSimulator();
-    TBoardSimulator(const TBoardSimulator &) = delete;
-    TBoardSimulator &operator=(const TBoardSimulator &) = delete;
+    // A board of Columns x Rows dots of DotSize pixels, with Ratio device
+    // pixels per pixel, set up in the order the main window sets up its board.
+    TBoardSimulator(std::uint16_t Columns, std::uint16_t Rows, std::int32_t DotSize, int Ratio = 1);
 
-    TBoard &Board() const { return FBoard; }
+    // The model as it stands. FStopped may be written through it; texts go
+    // through ShowText and Reset, so that the clock hears of them.
+    const TBoardModel &Model() const { return FModel; }
+    TBoardModel &Model() { return FModel; }
     std::int64_t Now() const { return FNow; }
     // Steps run so far.
     int Steps() const { return FSteps; }
 
     void ShowText(const QByteArray &S);
     void Reset();
-    // Takes notice of timers that calls on the board itself started or stopped.
-    void Sync();
 
     // Moves the clock to the next step instant (one step interval ahead when
     // the board is idle), running the blink and pause ticks due until then,
@@ -49,29 +47,37 @@ public:
     // Runs everything due within the next Milliseconds.
     void Run(std::int64_t Milliseconds);
 
-    QImage Frame() const;
-    // The frame as one line per row of dots: '.' off, 'R' 'G' 'Y' lit, '?' a
-    // square that is none of the dot pictures.
+    // The timers as a board running the model would have them.
+    bool StepTimerEnabled() const { return FStep.Active; }
+    bool PauseTimerActive() const { return FPause.Active; }
+    int PauseTimerInterval() const { return FPause.Interval; }
+    bool BlinkTimerActive() const { return FBlink.Active; }
+
+    // The frame: blank until the first step, and after Reset.
+    const std::vector<TDot> &Dots() const { return FDots; }
+    const QImage &Frame() const { return FPicture.Image(); }
+    const TBoardPicture &Picture() const { return FPicture; }
+    // The frame as one line per row of dots: '.' off, 'R' 'G' 'Y' lit.
     QList<QByteArray> FrameText() const;
-    static QList<QByteArray> FrameText(const QImage &Image, int Columns, int Rows, int DotSize);
 
 private:
-    struct TTimerState {
-        bool active = false;
-        int interval = 0;
-        std::optional<std::int64_t> due;
+    struct TTimer {
+        bool Active = false;
+        int Interval = 0;
+        std::int64_t Due = 0;
     };
-
-    void Observe(TTimerState &State, bool Active, int Interval);
+    // As a message-loop timer starts: afresh, unless running at that interval.
+    void Start(TTimer &Timer, int Interval);
     // Runs the blink and pause ticks due at or before Until, in order.
     void RunTicksUntil(std::int64_t Until);
+    void Blank();
 
-    TBoard &FBoard;
-    QPointer<TBoard> FBoardAlive;
-    QObject *FTimerBlocker;
+    TBoardModel FModel;
+    TBoardPicture FPicture;
+    std::vector<TDot> FDots;
     std::int64_t FNow = 0;
     int FSteps = 0;
-    TTimerState FStep;
-    TTimerState FPause;
-    TTimerState FBlink;
+    TTimer FStep;
+    TTimer FPause;
+    TTimer FBlink;
 };

@@ -87,7 +87,7 @@ QByteArray AttrTxtToStr(TRichEdit &Edit)
     QByteArray out;
     out.reserve(kept.size() + 16);
     // Every read moves the caret and is reported; the widget's caret follows once.
-    Edit.Walk([&] {
+    Edit.DeferCaretMoves([&] {
         TFontStyles prevStyle;
         TColor prevColor;
         readAt(kept.isEmpty() ? 1 : caretAfter[0], prevStyle, prevColor);

@@ -93,15 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(t.size() == s.size());
     CheckBoardString(t);
 
+    // The board's rules on a simulated clock, each step drawn by the board
+    // as it draws its own.
     TBoard &board = *World->Board;
-    TBoardSimulator sim(board);
+    TBoardSimulator sim(board.Columns(), board.Rows(), board.DotSize());
     sim.ShowText(t);
-    for (int i = 0; i < 48; ++i)
+    for (int i = 0; i < 48; ++i) {
         sim.Step();
-    Check(board.Text().size() == board.Attr().size());
-    Check(board.WinText().size() == board.WinAttr().size());
-    if (!board.Text().isEmpty())
-        Check(board.NextChar() >= 1 && board.NextChar() <= board.Text().size());
+        board.Paint();
+        board.ShowDots(sim.Dots());
+    }
+    const TBoardModel &model = sim.Model();
+    Check(model.Text().size() == model.Attr().size());
+    Check(model.WinText().size() == model.WinAttr().size());
+    if (!model.Text().isEmpty())
+        Check(model.NextChar() >= 1 && model.NextChar() <= model.Text().size());
     Check(board.Image().size() == QSize(126 * 3, 8 * 3));
     sim.Reset();
     return 0;

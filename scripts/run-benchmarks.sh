@@ -3,7 +3,11 @@
 # the board's paint and real-time run once more in a real X server (Xvfb),
 # where painting goes through a display server as on a desktop; and the
 # board's real-time run in the whole main window (bench_window) in an X
-# server and in a Wayland compositor (weston, headless, pixman renderer).
+# server and in each Wayland compositor installed (weston, headless, pixman
+# renderer; GNOME's mutter and KDE's kwin_wayland, headless, each in a
+# session bus of its own), there by each drawing path: the board's own
+# buffers with the pictures foretold, its own buffers without them
+# (LUMO_WAYLAND_AHEAD=0), and Qt's backing store (LUMO_WAYLAND_BUFFERS=0).
 # The benchmarks run offscreen unless Qt's -platform names another platform.
 set -euo pipefail
 build=${1:-build}
@@ -26,8 +30,17 @@ if [ -x "$build/bin/bench_window" ]; then
     echo "== bench_window in a real X server (Xvfb)"
     bash "$here/with-xvfb.sh" "$build/bin/bench_window" -platform xcb
   fi
-  if command -v weston >/dev/null; then
-    echo "== bench_window in a Wayland compositor (weston)"
-    bash "$here/with-weston.sh" "$build/bin/bench_window" -platform wayland
-  fi
+  paths=("own buffers, foretold pictures:" "own buffers, none foretold:LUMO_WAYLAND_AHEAD=0"
+         "Qt's backing store:LUMO_WAYLAND_BUFFERS=0")
+  for compositor in weston mutter kwin; do
+    case $compositor in
+      weston) command -v weston >/dev/null || continue; run=(bash "$here/with-weston.sh") ;;
+      mutter) command -v mutter >/dev/null || continue; run=(bash "$here/with-compositor.sh" mutter) ;;
+      kwin) command -v kwin_wayland >/dev/null || continue; run=(bash "$here/with-compositor.sh" kwin) ;;
+    esac
+    for path in "${paths[@]}"; do
+      echo "== bench_window in a Wayland compositor ($compositor), ${path%%:*}"
+      env ${path#*:} "${run[@]}" "$build/bin/bench_window" -platform wayland
+    done
+  done
 fi

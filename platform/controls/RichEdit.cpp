@@ -1,6 +1,7 @@
 // The field's core: its text as code page 1251 bytes, caret positions,
-// attributes and notifications. Paste, input methods, keys, the form's
-// shortcuts, the layout hold and Walk each have a file of their own.
+// attributes and notifications. What comes in (keys, input methods, paste
+// and drop, the form's shortcuts), the layout hold and the deferred caret
+// moves each have a file of their own.
 #include "platform/controls/RichEdit.h"
 
 #include "platform/controls/ControlsAccessibility.h"
@@ -46,9 +47,9 @@ QTextCharFormat TRichEdit::TTextAttributes::Format() const
 {
     if (FKind == Kind::Default)
         return FEdit->FDefaultFormat;
-    // Walk reads colour and style at each position and changes no text:
+    // DeferCaretMoves reads colour and style at each position and changes no text:
     // one look-up serves both.
-    if (const QTextCharFormat *walking = FEdit->WalkFormat())
+    if (const QTextCharFormat *walking = FEdit->DeferredFormat())
         return *walking;
     const QTextCursor c = FEdit->Cursor();
     if (c.hasSelection()) {
@@ -65,7 +66,7 @@ void TRichEdit::TTextAttributes::Merge(const QTextCharFormat &format)
         FEdit->FDefaultFormat.merge(format);
         return;
     }
-    FEdit->LeaveWalk();
+    FEdit->ApplyDeferredMoves();
     QTextCursor c = FEdit->textCursor();
     FEdit->Batch([&] {
         c.mergeCharFormat(format);
@@ -79,7 +80,7 @@ const TRichEdit::TDecoded &TRichEdit::TTextAttributes::Decoded() const
     // Neighbouring characters mostly share a format, and equal formats share
     // their data, so comparing is cheap where decoding is not.
     TDecoded &d = FKind == Kind::Default ? FEdit->FDefaultDecoded : FEdit->FSelDecoded;
-    const QTextCharFormat *walking = FKind == Kind::Selection ? FEdit->WalkFormat() : nullptr;
+    const QTextCharFormat *walking = FKind == Kind::Selection ? FEdit->DeferredFormat() : nullptr;
     return Decode(d, walking ? *walking : Format());
 }
 
@@ -197,9 +198,9 @@ int TRichEdit::SelStart() const
 
 void TRichEdit::SetSelStart(int position)
 {
-    const int p = qBound(0, position, FWalking ? FWalkLength : TextLength());
-    if (FWalking) {
-        FWalk.setPosition(p);
+    const int p = qBound(0, position, FDeferring ? FDeferredLength : TextLength());
+    if (FDeferring) {
+        FDeferredCursor.setPosition(p);
         CheckSelection();
         return;
     }
@@ -216,7 +217,7 @@ int TRichEdit::SelLength() const
 
 void TRichEdit::SetSelLength(int length)
 {
-    LeaveWalk();
+    ApplyDeferredMoves();
     QTextCursor c = textCursor();
     const int start = c.selectionStart();
     c.setPosition(start);
@@ -233,7 +234,7 @@ QByteArray TRichEdit::SelText() const
 
 void TRichEdit::SetSelText(const QByteArray &text)
 {
-    LeaveWalk();
+    ApplyDeferredMoves();
     QString s = Normalize(CodePage1251::Decode(text));
     s.truncate(qMax(0, Room()));
     QTextCursor c = textCursor();
@@ -245,7 +246,7 @@ void TRichEdit::SetSelText(const QByteArray &text)
 
 void TRichEdit::ReplaceText(int Start, int End, const QString &Text)
 {
-    LeaveWalk();
+    ApplyDeferredMoves();
     const int length = TextLength();
     QTextCursor c = textCursor();
     c.setPosition(qBound(0, Start, length));
@@ -302,7 +303,7 @@ int TRichEdit::Room() const
 
 void TRichEdit::Clear()
 {
-    LeaveWalk();
+    ApplyDeferredMoves();
     Batch([&] {
         clear();
         ResetFormats();
@@ -311,13 +312,13 @@ void TRichEdit::Clear()
 
 void TRichEdit::SelectAll()
 {
-    LeaveWalk();
+    ApplyDeferredMoves();
     selectAll();
 }
 
 void TRichEdit::TextChanged()
 {
-    if (FWalkClosing)
+    if (FDeferClosing)
         return;
     if (FBatch > 0) {
         FChangePending = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Types.h"
-#include "platform/controls/RichEditWalk.h"
+#include "platform/controls/RichEditDeferredMoves.h"
 
 #include <QByteArray>
 #include <QList>
@@ -174,16 +174,16 @@ public:
     // write that work makes): setting it costs time in proportion to the
     // length of its block, which would make reading a long text quadratic.
     template <typename Work>
-    void Walk(Work &&work)
+    void DeferCaretMoves(Work &&work)
     {
-        BeginWalk();
+        BeginDeferredMoves();
         try {
             work();
         } catch (...) {
-            EndWalk();
+            EndDeferredMoves();
             throw;
         }
-        EndWalk();
+        EndDeferredMoves();
     }
 
     // The window's commands whose shortcuts come before the field's own
@@ -204,16 +204,16 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // The caret and selection as the program sees them: Walk's own cursor
-    // while Walk runs.
+    // The caret and selection as the program sees them: the deferred moves' own cursor
+    // while DeferCaretMoves runs.
     QTextCursor Cursor() const;
-    void BeginWalk();
-    void EndWalk();
-    // Hands Walk's cursor to the widget before anything else touches it.
-    void LeaveWalk();
-    // The character format at Walk's cursor; null when no Walk runs or its
+    void BeginDeferredMoves();
+    void EndDeferredMoves();
+    // Hands the deferred moves' cursor to the widget before anything else touches it.
+    void ApplyDeferredMoves();
+    // The character format at the deferred moves' cursor; null when none run or its
     // cursor selects.
-    const QTextCharFormat *WalkFormat();
+    const QTextCharFormat *DeferredFormat();
     // Text as the field holds it: code page 1251 characters, every kind of
     // line break a plain '\n' (a new block).
     static QString Normalize(QStringView text);
@@ -237,13 +237,13 @@ private:
     bool FChangePending = false;
     int FReportedAnchor = 0;
     int FReportedPosition = 0;
-    int FWalkDepth = 0;
-    bool FWalking = false;
-    bool FWalkClosing = false;
-    QTextCursor FWalk;
-    // The text does not change while Walk runs: its length is taken once.
-    int FWalkLength = 0;
-    TCaretFormat FWalkFormat;
+    int FDeferDepth = 0;
+    bool FDeferring = false;
+    bool FDeferClosing = false;
+    QTextCursor FDeferredCursor;
+    // The text does not change while DeferCaretMoves runs: its length is taken once.
+    int FDeferredLength = 0;
+    TCaretFormat FDeferredCaretFormat;
     QList<QPointer<QAction>> FFormShortcuts;
     // The last format read and what it means, for each kind of attributes.
     struct TDecoded

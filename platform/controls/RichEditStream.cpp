@@ -149,7 +149,7 @@ bool TRichEdit::TLines::LoadFromFile(const QString &FileName)
     const QTextCharFormat defaults = FEdit->DefaultCharFormat();
     const std::vector<Piece> pieces = rtf ? FromRtf(data, defaults) : FromPlainText(data, defaults);
 
-    FEdit->LeaveWalk();
+    FEdit->ApplyDeferredMoves();
     FEdit->Rebuild([&] {
         QTextDocument *doc = FEdit->document();
         const bool undo = doc->isUndoRedoEnabled();

@@ -26,6 +26,11 @@ void TStatusBar::SetPanelText(int index, const QString &text)
         TStatusBarAccessible::PanelChanged(this, index, old);
 }
 
+QRect TStatusBar::PanelTextRect(int index) const
+{
+    return PanelRect(index).adjusted(3, 1, -2, -1);
+}
+
 QRect TStatusBar::PanelRect(int index) const
 {
     int left = 0;
@@ -78,6 +83,6 @@ void TStatusBar::paintEvent(QPaintEvent *)
         p.drawLine(r.bottomLeft(), r.bottomRight());
         p.drawLine(r.topRight(), r.bottomRight());
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(r.adjusted(3, 1, -2, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FTexts[i]);
+        p.drawText(PanelTextRect(i), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FTexts[i]);
     }
 }

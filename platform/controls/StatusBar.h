@@ -25,6 +25,10 @@ public:
     void SetPanelText(int index, const QString &text);
     // The panel's rectangle within the bar.
     QRect PanelRect(int index) const;
+    // Where the panel's text is drawn, within the bar: the panel inside its
+    // bevel and a small margin. The panel and its accessible interface
+    // both go by it.
+    QRect PanelTextRect(int index) const;
 
     QString PanelWidths() const;
     void SetPanelWidths(const QString &widths);

@@ -91,7 +91,7 @@ int TStatusPanelAccessible::characterCount() const
 QRect TStatusPanelAccessible::TextRect() const
 {
     // As the bar draws it: inset in the panel, left-aligned, centred upright.
-    const QRect inner = FBar->PanelRect(FIndex).adjusted(3, 1, -2, -1);
+    const QRect inner = FBar->PanelTextRect(FIndex);
     const QFontMetrics metrics(FBar->font());
     return QRect(inner.left(), inner.top() + (inner.height() - metrics.height()) / 2, inner.width(), metrics.height());
 }

@@ -29,10 +29,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the window was not exposed\n");
 
     // Red, green and yellow text two steps after it was loaded.
-    TBoardSimulator sim(*board);
+    TBoardSimulator sim(board->Columns(), board->Rows(), board->DotSize(), board->PixelRatio());
     sim.ShowText(QByteArray("\x10\x01" "Lumo " "\x10\x02" "AB12 " "\x10\x03" "YELLOW"));
-    sim.Step();
-    sim.Step();
+    for (int step = 0; step < 2; ++step) {
+        sim.Step();
+        board->Paint();
+        board->ShowDots(sim.Dots());
+    }
     QTest::qWait(300);
 
     const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("board.png");

@@ -1,6 +1,7 @@
 #include "board/Board.h"
 #include "board/BoardSimulator.h"
 #include "editor/Encoder.h"
+#include "editor/VersionInfo.h"
 #include "platform/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
 #include "tests/platform/BoardPeers.h"
@@ -119,13 +120,8 @@ private:
         TRichEdit opened;
         opened.Lines.LoadFromFile(path);
         const QByteArray board = WinToDos(AttrTxtToStr(opened));
-        QWidget owner;
-        TBoard lumo(&owner);
-        lumo.SetColumns(std::uint16_t(columns));
-        lumo.SetRows(8);
-        lumo.SetDotSize(dot);
         Frames frames;
-        TBoardSimulator sim(lumo);
+        TBoardSimulator sim(std::uint16_t(columns), 8, dot);
         sim.ShowText(board);
         for (int k = 1; k <= steps; ++k) {
             sim.Step();
@@ -222,7 +218,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exit");
         QTest::addColumn<QByteArray>("out"); // the start of the standard output, or the usage message
-        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QByteArray("lumo-cli 1.0.1.1\n");
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << ("lumo-cli " + VersionInfo::FileVersion() + "\n").toUtf8();
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QByteArray("Usage: lumo-cli");
         QTest::newRow("help after a command") << QStringList{QStringLiteral("decode"), QStringLiteral("--help")} << 0
                                               << QByteArray("Usage: lumo-cli");

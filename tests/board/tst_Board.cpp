@@ -12,14 +12,14 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
 // Every dot of the board's picture shows OffDot.
 bool AllDotsOff(const TBoard &board)
 {
-    const QList<QByteArray> lines = TBoardSimulator::FrameText(board.Image(), board.Columns(),
-                                                               board.Rows(), board.DotSize());
+    const QList<QByteArray> lines = DotsShown(board);
     for (const QByteArray &line : lines)
         if (line.count('.') != line.size())
             return false;
@@ -91,6 +91,8 @@ private slots:
     void rowMask();
     void destroyedWhileRunning();
     void boardsOfDifferentDotSizes();
+    void framesStayWhenAnotherBoardIsMade_data();
+    void framesStayWhenAnotherBoardIsMade();
 };
 
 namespace {
@@ -264,10 +266,10 @@ void TestBoard::pixelRatioTwo()
 
     // Lit dots at ratio 2, and back at ratio 1 the classic pictures.
     {
-        TBoardSimulator sim(board);
-        sim.ShowText("\x10\x01" "AB");
-        sim.Step();
-        const QList<QByteArray> frame = sim.FrameText();
+        TBoardOnClock clock(board);
+        clock.Sim.ShowText("\x10\x01" "AB");
+        clock.Step();
+        const QList<QByteArray> frame = DotsShown(board);
         QCOMPARE(frame.size(), 8);
         QVERIFY(frame.join().contains('R'));
         QVERIFY(!frame.join().contains('?'));
@@ -340,10 +342,10 @@ void TestBoard::emptyBoardPaintsNothing()
     QCOMPARE(painted.count(), 1);
 
     // Steps on it render nothing and read nothing out of range.
-    TBoardSimulator sim(board);
-    sim.ShowText("ABC");
+    TBoardOnClock clock(board);
+    clock.Sim.ShowText("ABC");
     for (int i = 0; i < 12; ++i)
-        QVERIFY(sim.Step());
+        QVERIFY(clock.Step());
     QVERIFY(board.Image().isNull());
 }
 
@@ -353,17 +355,16 @@ void TestBoard::setColumnsStopsAnimation()
     TBoard board(&owner);
     board.SetColumns(126);
     board.SetDotSize(3);
-    TBoardSimulator sim(board);
-    sim.ShowText("\x10\x01HELLO");
-    sim.Step();
+    // The board's own step, with no event loop to run its timers.
+    board.ShowText("\x10\x01HELLO");
+    board.StepTimerTick(nullptr);
     QSignalSpy painted(&board, &TBoard::Painted);
     board.SetColumns(120);
-    sim.Sync();
     QVERIFY(!board.StepTimer()->Enabled());
     QVERIFY(board.Text().isEmpty());
     QVERIFY(AllDotsOff(board));
     QCOMPARE(painted.count(), 1);
-    QVERIFY(!sim.Step());
+    QCOMPARE(board.Model().Activity(), TBoardActivity::Blank);
 }
 
 void TestBoard::setRowsAndDotSizeKeepAnimation_data()
@@ -381,10 +382,10 @@ void TestBoard::setRowsAndDotSizeKeepAnimation()
     board.SetColumns(126);
     board.SetRows(8);
     board.SetDotSize(3);
-    TBoardSimulator sim(board);
-    sim.ShowText("\x10\x01HELLO");
+    // The board's own steps, with no event loop to run its timers.
+    board.ShowText("\x10\x01HELLO");
     for (int i = 0; i < 3; ++i)
-        sim.Step();
+        board.StepTimerTick(nullptr);
     QSignalSpy painted(&board, &TBoard::Painted);
     if (rows)
         board.SetRows(7);
@@ -395,7 +396,7 @@ void TestBoard::setRowsAndDotSizeKeepAnimation()
     QVERIFY(board.StepTimer()->Enabled());
     QCOMPARE(board.Text(), QByteArray("HELLO"));
     QCOMPARE(board.ColPhase(), 4);
-    QVERIFY(sim.Step());
+    board.StepTimerTick(nullptr);
     QCOMPARE(board.ColPhase(), 5);
     QVERIFY(!AllDotsOff(board));
 }
@@ -418,9 +419,9 @@ void TestBoard::repaintShowsPicture()
 {
     TSmallBoard small;
     TBoard &board = small.Board;
-    TBoardSimulator sim(board);
-    sim.ShowText("\x10\x03" "AB");
-    sim.Step();
+    TBoardOnClock clock(board);
+    clock.Sim.ShowText("\x10\x03" "AB");
+    clock.Step();
     // What the system asks to repaint is the picture as it stands.
     const QImage shown = board.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown, board.Image());
@@ -451,11 +452,11 @@ void TestBoard::surfaceShowsPictureAsItChanges()
     QVERIFY(board.Surface());
     QTRY_COMPARE(SurfaceShows(board), board.Image());
 
-    TBoardSimulator sim(board);
-    sim.ShowText(text);
-    board.FStopped = stopped;
+    TBoardOnClock clock(board);
+    clock.Sim.ShowText(text);
+    clock.Sim.Model().FStopped = stopped;
     // Long enough for blinks, the pause, and cells entering at the right.
-    QCOMPARE(FirstStepNotShown(sim, 160), 0);
+    QCOMPARE(FirstStepNotShown(clock, 160), 0);
     QVERIFY(!AllDotsOff(board));
 }
 
@@ -464,14 +465,19 @@ void TestBoard::surfaceFollowsTheBoardsSize()
     TShownBoard shown;
     TBoard &board = *shown.Board;
     QVERIFY(shown.Show());
-    TBoardSimulator sim(board);
-    sim.ShowText("\x10\x03" "GROWS");
-    sim.Step();
+    TBoardOnClock clock(board);
+    clock.Sim.ShowText("\x10\x03" "GROWS");
+    clock.Step();
     board.SetDotSize(4);
-    sim.Step();
+    QVERIFY(AllDotsOff(board));
+    clock.Step();
     QCoreApplication::processEvents();
     QCOMPARE(board.Surface()->Holder()->geometry(), board.rect());
     QCOMPARE(board.Image().size(), QSize(504, 32));
+    // The step after drew every dot anew, with pictures of 4 pixels.
+    const QList<QByteArray> dots = DotsShown(board);
+    QVERIFY(dots.join().contains('Y'));
+    QVERIFY(!dots.join().contains('?'));
     QTRY_COMPARE(SurfaceShows(board), board.Image());
 }
 
@@ -523,12 +529,12 @@ void TestBoard::screenShowsEveryStep()
     TScreenBoard screen;
     QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
     TBoard *board = screen.board;
-    TBoardSimulator sim(*board);
-    sim.ShowText(QByteArray("\x10\x01" "Lumo " "\x10\x06" "FLASH " "\x10\x0B" "UP " "\x10\x0F" "DOWN "
+    TBoardOnClock clock(*board);
+    clock.Sim.ShowText(QByteArray("\x10\x01" "Lumo " "\x10\x06" "FLASH " "\x10\x0B" "UP " "\x10\x0F" "DOWN "
                             "\x10\x03" "YELLOW"));
     // Across a blink tick, so that flashing and scrolling cells change too.
     for (int step = 1; step <= 24; ++step) {
-        sim.Step();
+        clock.Step();
         QTRY_VERIFY2_WITH_TIMEOUT(ShowsPicture(ScreenPicture(), board->Image()),
                                   qPrintable(QStringLiteral("step %1").arg(step)), 5000);
     }
@@ -562,7 +568,7 @@ void TestBoard::screenShowsTheRunningBoard()
         QVERIFY2(surface->PicturesMoved() > 0, qPrintable(QStringLiteral("%1 buffers, %2 moves")
                                                               .arg(surface->BuffersAttached())
                                                               .arg(surface->PicturesMoved())));
-    TBoardSimulator still(*board); // holds the real timer
+    board->findChild<TRxTimer *>()->SetEnabled(false); // held still
     QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(ScreenPicture(), board->Image()), 5000);
     QVERIFY(!AllDotsOff(*board));
 }
@@ -588,8 +594,8 @@ void TestBoard::rowMask()
 
 void TestBoard::destroyedWhileRunning()
 {
-    // With the real timers: destruction stops them first and ends the step
-    // timer's thread, so nothing can tick into a board that is gone.
+    // With the real timers: destruction stops them first, so nothing can
+    // tick into a board that is gone, and no thread of the board's is left.
     const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
     const auto before = threads();
     auto *owner = new QWidget;
@@ -600,7 +606,6 @@ void TestBoard::destroyedWhileRunning()
     QSignalSpy painted(board.data(), &TBoard::Painted);
     board->ShowText("\x10\x01HELLO");
     QTRY_VERIFY_WITH_TIMEOUT(painted.count() >= 3, 5000);
-    QVERIFY(threads() > before);
     delete owner;
     QVERIFY(board.isNull());
     QCOMPARE(threads(), before);
@@ -621,9 +626,9 @@ void TestBoard::boardsOfDifferentDotSizes()
     large.SetDotSize(5);
 
     for (TBoard *board : {&small, &large}) {
-        TBoardSimulator sim(*board);
-        sim.ShowText("\x10\x02HH");
-        sim.Step();
+        TBoardOnClock clock(*board);
+        clock.Sim.ShowText("\x10\x02HH");
+        clock.Step();
         const int size = board->DotSize();
         QImage green;
         QImage off;
@@ -638,6 +643,62 @@ void TestBoard::boardsOfDifferentDotSizes()
             }
         QVERIFY(lit > 0);
     }
+}
+
+void TestBoard::framesStayWhenAnotherBoardIsMade_data()
+{
+    QTest::addColumn<int>("dotSize");
+    QTest::addColumn<int>("ratio");
+    QTest::newRow("another dot size") << 5 << 1;
+    QTest::newRow("another pixel ratio") << 3 << 2;
+    QTest::newRow("another dot size and ratio") << 4 << 2;
+}
+
+// The frames of a board, as the simulator and the command line make them,
+// and the picture a board shows, stay what they are while another board
+// with dots of another size or ratio re-makes the shared dot pictures.
+void TestBoard::framesStayWhenAnotherBoardIsMade()
+{
+    QFETCH(int, dotSize);
+    QFETCH(int, ratio);
+    const QByteArray text = "\x10\x01" "Lumo " "\x10\x06" "FLASH " "\x10\x0B" "UP " "\x10\x0F" "DOWN";
+    constexpr int Steps = 40;
+    constexpr int OtherAt = 10;
+
+    QList<QList<QByteArray>> texts;
+    QList<QImage> pictures;
+    {
+        TBoardSimulator alone(126, 8, 3);
+        alone.ShowText(text);
+        for (int step = 1; step <= Steps; ++step) {
+            alone.Step();
+            texts.append(alone.FrameText());
+            pictures.append(alone.Frame());
+        }
+    }
+
+    QWidget owner;
+    TBoard shown(&owner);
+    shown.SetColumns(126);
+    shown.SetRows(8);
+    shown.SetDotSize(3);
+    TBoardOnClock clock(shown);
+    clock.Sim.ShowText(text);
+    std::unique_ptr<TBoard> other;
+    for (int step = 1; step <= Steps; ++step) {
+        if (step == OtherAt) {
+            other = std::make_unique<TBoard>(&owner);
+            other->SetDotSize(dotSize);
+            other->SetPixelRatio(ratio);
+            QCOMPARE(OffDot.width(), dotSize * ratio);
+        }
+        clock.Step();
+        const QByteArray where = "step " + QByteArray::number(step);
+        QVERIFY2(clock.Sim.FrameText() == texts[step - 1], where.constData());
+        QVERIFY2(clock.Sim.Frame() == pictures[step - 1], where.constData());
+        QVERIFY2(DotsShown(shown) == texts[step - 1], where.constData());
+    }
+    QVERIFY(texts.last().join().contains('R'));
 }
 
 QTEST_MAIN(TestBoard)

@@ -14,11 +14,8 @@ namespace {
 // A board as the main window makes it, on a simulated clock.
 struct TRig {
     explicit TRig(int columns, int rows = 8)
+        : sim(std::make_unique<TBoardSimulator>(std::uint16_t(columns), std::uint16_t(rows), 3))
     {
-        board.SetColumns(std::uint16_t(columns));
-        board.SetRows(std::uint16_t(rows));
-        board.SetDotSize(3);
-        sim = std::make_unique<TBoardSimulator>(board);
     }
     QList<QByteArray> Frame() const { return sim->FrameText(); }
     void Steps(int n)
@@ -26,9 +23,8 @@ struct TRig {
         for (int i = 0; i < n; ++i)
             QVERIFY(sim->Step());
     }
+    TBoardModel &Model() { return sim->Model(); }
 
-    QWidget owner;
-    TBoard board{&owner};
     std::unique_ptr<TBoardSimulator> sim;
 };
 
@@ -113,11 +109,11 @@ void TestBoardAnimation::cells()
     QFETCH(QByteArray, attr);
     TRig rig(126);
     rig.sim->ShowText(board);
-    QCOMPARE(rig.board.Text(), text);
-    QCOMPARE(rig.board.Attr(), attr);
-    QCOMPARE(rig.board.ColPhase(), 1);
-    QVERIFY(rig.board.StepTimer()->Enabled());
-    QVERIFY(rig.board.BlinkTimer()->isActive());
+    QCOMPARE(rig.Model().Text(), text);
+    QCOMPARE(rig.Model().Attr(), attr);
+    QCOMPARE(rig.Model().ColPhase(), 1);
+    QVERIFY(rig.sim->StepTimerEnabled());
+    QVERIFY(rig.sim->BlinkTimerActive());
 }
 
 void TestBoardAnimation::windowOfShortText()
@@ -125,24 +121,28 @@ void TestBoardAnimation::windowOfShortText()
     // A text shorter than the window repeats with no gap.
     TRig rig(24);
     rig.sim->ShowText(Bytes({16, 1, 'A', 'B'}));
-    QCOMPARE(rig.board.WinText(), QByteArray("FtABABA"));
-    QCOMPARE(rig.board.WinAttr(), Bytes({'F', 'a', 1, 1, 1, 1, 1}));
-    QCOMPARE(rig.board.NextChar(), 2);
+    QCOMPARE(rig.Model().WinText(), QByteArray("FtABABA"));
+    QCOMPARE(rig.Model().WinAttr(), Bytes({'F', 'a', 1, 1, 1, 1, 1}));
+    QCOMPARE(rig.Model().NextChar(), 2);
 }
 
 void TestBoardAnimation::firstStepPaintsPreviousPicture()
 {
-    TRig rig(12);
-    rig.sim->ShowText(Bytes({16, 2, 'I'}));
-    const QImage blank = rig.board.Image();
+    // The board's own steps, with no event loop to run its timers.
+    QWidget owner;
+    TBoard board(&owner);
+    board.SetColumns(12);
+    board.SetRows(8);
+    board.SetDotSize(3);
+    board.ShowText(Bytes({16, 2, 'I'}));
+    const QImage blank = board.Image();
     QImage shownAtStep;
-    QObject::connect(&rig.board, &TBoard::Painted, &rig.board,
-                     [&] { shownAtStep = rig.board.Image(); });
-    rig.Steps(1);
+    QObject::connect(&board, &TBoard::Painted, &board, [&] { shownAtStep = board.Image(); });
+    board.StepTimerTick(nullptr);
     QCOMPARE(shownAtStep, blank); // step 1 paints what was there
-    const QImage first = rig.board.Image();
+    const QImage first = board.Image();
     QVERIFY(first != blank);
-    rig.Steps(1);
+    board.StepTimerTick(nullptr);
     QCOMPARE(shownAtStep, first); // the first frame reaches the screen at step 2
 }
 
@@ -151,13 +151,13 @@ void TestBoardAnimation::helloWorldPause()
     TRig rig(30);
     rig.sim->ShowText(HelloWorld);
     rig.Steps(41);
-    QVERIFY(!rig.board.Paused());
+    QVERIFY(!rig.Model().Paused());
     rig.Steps(1);
-    QCOMPARE(rig.board.WinText(), QByteArray("  WORLDH"));
-    QCOMPARE(rig.board.WinAttr().left(2), Bytes({17, 5}));
-    QCOMPARE(rig.board.ColPhase(), 1);
-    QVERIFY(rig.board.Paused());
-    QCOMPARE(rig.board.PauseTimer()->interval(), 5000);
+    QCOMPARE(rig.Model().WinText(), QByteArray("  WORLDH"));
+    QCOMPARE(rig.Model().WinAttr().left(2), Bytes({17, 5}));
+    QCOMPARE(rig.Model().ColPhase(), 1);
+    QVERIFY(rig.Model().Paused());
+    QCOMPARE(rig.sim->PauseTimerInterval(), 5000);
     QCOMPARE(rig.sim->Now(), 42 * 25);
 
     // Frame 43: W flush with the left edge, the text after it in steady red.
@@ -177,13 +177,13 @@ void TestBoardAnimation::helloWorldPause()
     for (int step = 44; step <= 241; ++step) {
         QVERIFY(rig.sim->Step());
         QCOMPARE(rig.Frame(), standing);
-        QVERIFY(rig.board.Paused());
+        QVERIFY(rig.Model().Paused());
     }
     QCOMPARE(rig.sim->Now(), 241 * 25);
     rig.Steps(1);
-    QVERIFY(!rig.board.Paused());
-    QVERIFY(!rig.board.PauseTimer()->isActive());
-    QCOMPARE(rig.board.ColPhase(), 2);
+    QVERIFY(!rig.Model().Paused());
+    QVERIFY(!rig.sim->PauseTimerActive());
+    QCOMPARE(rig.Model().ColPhase(), 2);
     QCOMPARE(rig.Frame(), standing); // step 242 rendered before it moved
     rig.Steps(1);
     QVERIFY(rig.Frame() != standing);
@@ -194,21 +194,21 @@ void TestBoardAnimation::haltKeepsEffects()
     TRig rig(24);
     rig.sim->ShowText(Bytes({16, 5, 'A', 'B', 16, 9, 'C'})); // flash and scroll up
     rig.Steps(9);
-    rig.board.FStopped = true;
+    rig.Model().FStopped = true;
     rig.Steps(1); // the step that halts still renders the last moving frame
-    const int phase = rig.board.ColPhase();
-    const QByteArray window = rig.board.WinText();
+    const int phase = rig.Model().ColPhase();
+    const QByteArray window = rig.Model().WinText();
     QSet<QByteArray> frames;
     for (int i = 0; i < 60; ++i) {
         rig.Steps(1);
-        QCOMPARE(rig.board.ColPhase(), phase);
-        QCOMPARE(rig.board.WinText(), window);
+        QCOMPARE(rig.Model().ColPhase(), phase);
+        QCOMPARE(rig.Model().WinText(), window);
         frames.insert(Joined(rig.Frame()));
     }
     QVERIFY2(frames.size() > 2, "flash and scrolling go on while halted");
-    rig.board.FStopped = false;
+    rig.Model().FStopped = false;
     rig.Steps(1);
-    QCOMPARE(rig.board.ColPhase(), phase + 1);
+    QCOMPARE(rig.Model().ColPhase(), phase + 1);
 }
 
 void TestBoardAnimation::haltedOnPauseCell()
@@ -218,18 +218,18 @@ void TestBoardAnimation::haltedOnPauseCell()
     TRig rig(30);
     rig.sim->ShowText(HelloWorld);
     rig.Steps(42);
-    rig.board.FStopped = true;
+    rig.Model().FStopped = true;
     rig.sim->Run(5000); // the first pause ends...
     rig.Steps(1);       // ...and the next step starts another one
-    QVERIFY(rig.board.Paused());
-    QVERIFY(rig.board.PauseTimer()->isActive());
-    rig.board.FStopped = false;
+    QVERIFY(rig.Model().Paused());
+    QVERIFY(rig.sim->PauseTimerActive());
+    rig.Model().FStopped = false;
     rig.Steps(10);
-    QCOMPARE(rig.board.ColPhase(), 1);
+    QCOMPARE(rig.Model().ColPhase(), 1);
     rig.sim->Run(5000);
-    QVERIFY(!rig.board.Paused());
+    QVERIFY(!rig.Model().Paused());
     rig.Steps(1);
-    QCOMPARE(rig.board.ColPhase(), 2);
+    QCOMPARE(rig.Model().ColPhase(), 2);
 }
 
 void TestBoardAnimation::verticalScrollRows_data()
@@ -267,7 +267,7 @@ void TestBoardAnimation::verticalScrollRows()
     // Blink ticks at 500 ms (blink on) and 1000 ms (off) come before steps 20 and 40.
     const int tickStep = blink ? 20 : 40;
     rig.Steps(tickStep + stepSinceTick - 1);
-    QCOMPARE(rig.board.Blink(), blink);
+    QCOMPARE(rig.Model().Blink(), blink);
     QCOMPARE(LitRows(rig.Frame()), rows);
 }
 
@@ -275,7 +275,7 @@ void TestBoardAnimation::flashPhases()
 {
     TRig rig(12);
     rig.sim->ShowText(Bytes({16, 6, 0xFF})); // flashing green block
-    rig.board.FStopped = true;
+    rig.Model().FStopped = true;
     for (int step = 1; step <= 80; ++step) {
         rig.Steps(1);
         const bool lit = Joined(rig.Frame()).contains('G');
@@ -289,20 +289,20 @@ void TestBoardAnimation::showTextRestarts()
     TRig rig(24);
     rig.sim->ShowText(Bytes({16, 1, 'A', 'B', 'C'}));
     rig.Steps(50); // one blink tick at 500 ms, one at 1000 ms
-    QVERIFY(!rig.board.Blink());
+    QVERIFY(!rig.Model().Blink());
     rig.sim->ShowText(Bytes({16, 2, 'X', 'Y'}));
-    QCOMPARE(rig.board.ColPhase(), 1);
-    QCOMPARE(rig.board.WinText(), QByteArray("FtXYXYX"));
-    QCOMPARE(rig.board.NextChar(), 2);
+    QCOMPARE(rig.Model().ColPhase(), 1);
+    QCOMPARE(rig.Model().WinText(), QByteArray("FtXYXYX"));
+    QCOMPARE(rig.Model().NextChar(), 2);
     rig.Steps(1);
     QVERIFY(Joined(rig.Frame()).contains('G'));
     QVERIFY(!Joined(rig.Frame()).contains('R'));
     // Blinking goes on in its phase: the next tick is at 1500 ms, before step 60.
     rig.Steps(8);
-    QVERIFY(!rig.board.Blink());
+    QVERIFY(!rig.Model().Blink());
     rig.Steps(1);
     QCOMPARE(rig.sim->Now(), 1500);
-    QVERIFY(rig.board.Blink());
+    QVERIFY(rig.Model().Blink());
 }
 
 void TestBoardAnimation::resetDuringPause()
@@ -310,18 +310,18 @@ void TestBoardAnimation::resetDuringPause()
     TRig rig(30);
     rig.sim->ShowText(HelloWorld);
     rig.Steps(42);
-    QVERIFY(rig.board.Paused());
+    QVERIFY(rig.Model().Paused());
     rig.sim->Reset();
-    QVERIFY(!rig.board.PauseTimer()->isActive());
-    QVERIFY(!rig.board.StepTimer()->Enabled());
-    QVERIFY(rig.board.Text().isEmpty());
+    QVERIFY(!rig.sim->PauseTimerActive());
+    QVERIFY(!rig.sim->StepTimerEnabled());
+    QVERIFY(rig.Model().Text().isEmpty());
     QVERIFY(!Joined(rig.Frame()).contains('R'));
     QVERIFY(!rig.sim->Step());
 
     rig.sim->ShowText(HelloWorld);
-    QVERIFY(!rig.board.Paused());
+    QVERIFY(!rig.Model().Paused());
     rig.Steps(1);
-    QCOMPARE(rig.board.ColPhase(), 2);
+    QCOMPARE(rig.Model().ColPhase(), 2);
 }
 
 void TestBoardAnimation::textWithoutCellsStaysIdle_data()
@@ -342,8 +342,8 @@ void TestBoardAnimation::textWithoutCellsStaysIdle()
     QVERIFY(Joined(rig.Frame()).contains('Y'));
 
     rig.sim->ShowText(board);
-    QVERIFY(!rig.board.StepTimer()->Enabled());
-    QVERIFY(rig.board.Text().isEmpty());
+    QVERIFY(!rig.sim->StepTimerEnabled());
+    QVERIFY(rig.Model().Text().isEmpty());
     QVERIFY(!Joined(rig.Frame()).contains('Y'));
     QCOMPARE(Joined(rig.Frame()).count('.'), 30 * 8);
     for (int i = 0; i < 5; ++i)
@@ -351,7 +351,7 @@ void TestBoardAnimation::textWithoutCellsStaysIdle()
 
     // A later text with cells runs.
     rig.sim->ShowText(Bytes({16, 2, 'A'}));
-    QVERIFY(rig.board.StepTimer()->Enabled());
+    QVERIFY(rig.sim->StepTimerEnabled());
     rig.Steps(1);
     QVERIFY(Joined(rig.Frame()).contains('G'));
 }
@@ -365,7 +365,7 @@ void TestBoardAnimation::attributeZeroShowsSteadyRed()
     // No switch: the blocks are steady red and no yellow dot of the last
     // frame stays behind.
     rig.sim->ShowText(Bytes({0xFF}));
-    rig.board.FStopped = true;
+    rig.Model().FStopped = true;
     for (int step = 1; step <= 45; ++step) {
         rig.Steps(1);
         const QByteArray frame = Joined(rig.Frame());
@@ -379,12 +379,12 @@ void TestBoardAnimation::zeroSecondPauseEndsAtOnce()
     TRig rig(30);
     rig.sim->ShowText(Bytes({16, 1, 'H', 'E', 'L', 'L', 'O', 17, 0, 'W', 'O', 'R', 'L', 'D'}));
     rig.Steps(42);
-    QCOMPARE(rig.board.WinText().left(3), QByteArray("  W"));
-    QCOMPARE(rig.board.ColPhase(), 1);
-    QVERIFY(!rig.board.Paused());
-    QVERIFY(!rig.board.PauseTimer()->isActive());
+    QCOMPARE(rig.Model().WinText().left(3), QByteArray("  W"));
+    QCOMPARE(rig.Model().ColPhase(), 1);
+    QVERIFY(!rig.Model().Paused());
+    QVERIFY(!rig.sim->PauseTimerActive());
     rig.Steps(1);
-    QCOMPARE(rig.board.ColPhase(), 2);
+    QCOMPARE(rig.Model().ColPhase(), 2);
 }
 
 void TestBoardAnimation::rowsBelowEighthStayDark()
@@ -404,29 +404,82 @@ void TestBoardAnimation::rowsBelowEighthStayDark()
 void TestBoardAnimation::columnsPastWindowStayDark_data()
 {
     QTest::addColumn<int>("columns");
-    for (int columns : {24, 25, 26, 27, 28, 29, 7, 8})
-        QTest::newRow(qPrintable(QString("%1 columns").arg(columns))) << columns;
+    // Rows 1 to 7 of the frames of steps 1 to 6, at phases 1 to 6; the
+    // block repeats every 6 columns, so steps 7 to 12 show them again. The
+    // window holds columns / 6 + 1 cells: past them the board stays dark.
+    QTest::addColumn<QByteArrayList>("frames");
+    QTest::newRow("24 columns") << 24
+        << QByteArrayList{".RRRRR.RRRRR.RRRRR.RRRRR",
+                   "RRRRR.RRRRR.RRRRR.RRRRR.",
+                   "RRRR.RRRRR.RRRRR.RRRRR.R",
+                   "RRR.RRRRR.RRRRR.RRRRR.RR",
+                   "RR.RRRRR.RRRRR.RRRRR.RRR",
+                   "R.RRRRR.RRRRR.RRRRR.RRRR"};
+    QTest::newRow("25 columns") << 25
+        << QByteArrayList{".RRRRR.RRRRR.RRRRR.RRRRR.",
+                   "RRRRR.RRRRR.RRRRR.RRRRR.R",
+                   "RRRR.RRRRR.RRRRR.RRRRR.RR",
+                   "RRR.RRRRR.RRRRR.RRRRR.RRR",
+                   "RR.RRRRR.RRRRR.RRRRR.RRRR",
+                   "R.RRRRR.RRRRR.RRRRR.RRRRR"};
+    QTest::newRow("26 columns") << 26
+        << QByteArrayList{".RRRRR.RRRRR.RRRRR.RRRRR.R",
+                   "RRRRR.RRRRR.RRRRR.RRRRR.RR",
+                   "RRRR.RRRRR.RRRRR.RRRRR.RRR",
+                   "RRR.RRRRR.RRRRR.RRRRR.RRRR",
+                   "RR.RRRRR.RRRRR.RRRRR.RRRRR",
+                   "R.RRRRR.RRRRR.RRRRR.RRRRR."};
+    QTest::newRow("27 columns") << 27
+        << QByteArrayList{".RRRRR.RRRRR.RRRRR.RRRRR.RR",
+                   "RRRRR.RRRRR.RRRRR.RRRRR.RRR",
+                   "RRRR.RRRRR.RRRRR.RRRRR.RRRR",
+                   "RRR.RRRRR.RRRRR.RRRRR.RRRRR",
+                   "RR.RRRRR.RRRRR.RRRRR.RRRRR.",
+                   "R.RRRRR.RRRRR.RRRRR.RRRRR.."};
+    QTest::newRow("28 columns") << 28
+        << QByteArrayList{".RRRRR.RRRRR.RRRRR.RRRRR.RRR",
+                   "RRRRR.RRRRR.RRRRR.RRRRR.RRRR",
+                   "RRRR.RRRRR.RRRRR.RRRRR.RRRRR",
+                   "RRR.RRRRR.RRRRR.RRRRR.RRRRR.",
+                   "RR.RRRRR.RRRRR.RRRRR.RRRRR..",
+                   "R.RRRRR.RRRRR.RRRRR.RRRRR..."};
+    QTest::newRow("29 columns") << 29
+        << QByteArrayList{".RRRRR.RRRRR.RRRRR.RRRRR.RRRR",
+                   "RRRRR.RRRRR.RRRRR.RRRRR.RRRRR",
+                   "RRRR.RRRRR.RRRRR.RRRRR.RRRRR.",
+                   "RRR.RRRRR.RRRRR.RRRRR.RRRRR..",
+                   "RR.RRRRR.RRRRR.RRRRR.RRRRR...",
+                   "R.RRRRR.RRRRR.RRRRR.RRRRR...."};
+    QTest::newRow("7 columns") << 7
+        << QByteArrayList{".RRRRR.",
+                   "RRRRR.R",
+                   "RRRR.RR",
+                   "RRR.RRR",
+                   "RR.RRRR",
+                   "R.RRRRR"};
+    QTest::newRow("8 columns") << 8
+        << QByteArrayList{".RRRRR.R",
+                   "RRRRR.RR",
+                   "RRRR.RRR",
+                   "RRR.RRRR",
+                   "RR.RRRRR",
+                   "R.RRRRR."};
 }
 
 void TestBoardAnimation::columnsPastWindowStayDark()
 {
     QFETCH(int, columns);
+    QFETCH(QByteArrayList, frames);
     // One solid block repeated: glyph columns 1..5 lit in rows 1..7.
     TRig rig(columns);
     rig.sim->ShowText(Bytes({16, 1, 0xFF}));
-    const int windowCells = columns / 6 + 1;
     for (int step = 1; step <= 12; ++step) {
-        const int phase = rig.board.ColPhase();
         rig.Steps(1);
         const QList<QByteArray> frame = rig.Frame();
-        for (int c = 1; c <= columns; ++c) {
-            const int v = (c - 1) + (phase - 1);
-            const bool onBoard = v / 6 < windowCells;
-            const char expected = onBoard && v % 6 != 0 ? 'R' : '.';
-            for (int r = 0; r < 7; ++r)
-                QVERIFY2(frame[r][c - 1] == expected,
-                         qPrintable(QString("step %1 column %2 row %3").arg(step).arg(c).arg(r + 1)));
-        }
+        const QByteArray &expected = frames[(step - 1) % 6];
+        for (int r = 0; r < 7; ++r)
+            QVERIFY2(frame[r] == expected, qPrintable(QString("step %1 row %2: %3").arg(step).arg(r + 1).arg(frame[r])));
+        QCOMPARE(frame[7], QByteArray(columns, '.'));
     }
 }
 
@@ -435,14 +488,14 @@ void TestBoardAnimation::realTimersStayQuietInSimulation()
     TRig rig(30);
     rig.sim->ShowText(HelloWorld);
     rig.Steps(42);
-    QVERIFY(rig.board.PauseTimer()->isActive());
-    const QByteArray window = rig.board.WinText();
-    const int phase = rig.board.ColPhase();
-    const bool blink = rig.board.Blink();
+    QVERIFY(rig.sim->PauseTimerActive());
+    const QByteArray window = rig.Model().WinText();
+    const int phase = rig.Model().ColPhase();
+    const bool blink = rig.Model().Blink();
     QTest::qWait(700); // a blink interval and many step intervals of real time
-    QCOMPARE(rig.board.WinText(), window);
-    QCOMPARE(rig.board.ColPhase(), phase);
-    QCOMPARE(rig.board.Blink(), blink);
+    QCOMPARE(rig.Model().WinText(), window);
+    QCOMPARE(rig.Model().ColPhase(), phase);
+    QCOMPARE(rig.Model().Blink(), blink);
     QCOMPARE(rig.sim->Steps(), 42);
 }
 

@@ -30,10 +30,10 @@ private slots:
         for (const QImage *dot : {&OffDot, &RedDot, &GreenDot, &YellowDot})
             QCOMPARE(dot->size(), QSize(6, 6));
 
-        TBoardSimulator sim(*board);
-        sim.ShowText("\x10\x01" "HELLO");
-        sim.Step();
-        QVERIFY(sim.FrameText().join().contains('R'));
+        TBoardOnClock clock(*board);
+        clock.Sim.ShowText("\x10\x01" "HELLO");
+        clock.Step();
+        QVERIFY(DotsShown(*board).join().contains('R'));
         // What the screen shows is the picture, one device pixel for each of
         // its pixels: no blown-up 3-pixel squares.
         const QImage shown = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -48,9 +48,9 @@ private slots:
             QSKIP("only an X server grabs the window at its device pixels (tst_BoardHiDpi_x11)");
         TShownBoard shown;
         QVERIFY(shown.Show());
-        TBoardSimulator sim(*shown.Board);
-        sim.ShowText("\x10\x01" "HELLO " "\x10\x0A" "UP");
-        QCOMPARE(FirstStepNotShown(sim, 40), 0);
+        TBoardOnClock clock(*shown.Board);
+        clock.Sim.ShowText("\x10\x01" "HELLO " "\x10\x0A" "UP");
+        QCOMPARE(FirstStepNotShown(clock, 40), 0);
         QCOMPARE(SurfaceShows(*shown.Board).size(), QSize(756, 48));
     }
 
@@ -59,13 +59,14 @@ private slots:
         // As the command line renders frames: the screen does not change them.
         TSmallBoard small;
         TBoard &board = small.Board;
-        TBoardSimulator sim(board);
-        sim.ShowText("\x10\x02" "AB");
-        sim.Step();
+        TBoardOnClock clock(board);
+        clock.Sim.ShowText("\x10\x02" "AB");
+        clock.Step();
         QCOMPARE(board.PixelRatio(), 1);
-        QCOMPARE(sim.Frame().size(), QSize(72, 24));
+        QCOMPARE(board.Image().size(), QSize(72, 24));
+        QCOMPARE(clock.Sim.Frame().size(), QSize(72, 24));
         QCOMPARE(RedDot.size(), QSize(3, 3));
-        QVERIFY(sim.FrameText().join().contains('G'));
+        QVERIFY(DotsShown(board).join().contains('G'));
     }
 };
 

@@ -53,13 +53,13 @@ void Type(QWidget *w, const QString &text)
 }
 
 // Every interface below root, root too.
-void Walk(QAccessibleInterface *root, QList<QAccessibleInterface *> &out, int depth = 0)
+void DeferCaretMoves(QAccessibleInterface *root, QList<QAccessibleInterface *> &out, int depth = 0)
 {
     if (!root || depth > 12)
         return;
     out.append(root);
     for (int i = 0; i < root->childCount(); ++i)
-        Walk(root->child(i), out, depth + 1);
+        DeferCaretMoves(root->child(i), out, depth + 1);
 }
 
 // What the table expects of one control after one step.
@@ -300,7 +300,7 @@ private Q_SLOTS:
     void EveryControlInTheTreeIsNamed()
     {
         QList<QAccessibleInterface *> all;
-        Walk(Of(FForm.get()), all);
+        DeferCaretMoves(Of(FForm.get()), all);
         QStringList buttons;
         for (QAccessibleInterface *iface : std::as_const(all)) {
             const QAccessible::Role role = iface->role();
@@ -498,7 +498,7 @@ private Q_SLOTS:
     {
         TAboutForm about(FForm.get());
         QList<QAccessibleInterface *> all;
-        Walk(Of(&about), all);
+        DeferCaretMoves(Of(&about), all);
         QStringList names;
         for (QAccessibleInterface *iface : std::as_const(all))
             names.append(iface->text(QAccessible::Name));

@@ -1,6 +1,7 @@
 // The attribute commands, the feedback at every caret move and the emulator
 // controls, driven through the real main window with clicks and keys.
 #include "board/Board.h"
+#include "board/BoardSimulator.h"
 #include "editor/Encoder.h"
 #include "editor/UEdit.h"
 #include "tests/editor/ShownForm.h"
@@ -656,27 +657,30 @@ private Q_SLOTS:
         QCOMPARE(LedBoard->Text(), expected.mid(2));
         QCOMPARE(LedBoard->Attr(), QByteArray(6, '\x06'));
 
-        // After each tick of the blink clock, once a step has drawn the
-        // frame: green dots exactly in the phase that lights flashing text.
+        // The board's frames on the simulated clock, from the string it got,
+        // each drawn by the window's board once its own animation is cleared:
+        // through two whole blink cycles, green dots exactly in the phase
+        // that lights flashing text, and no other colour.
         QVERIFY(LedBoard->BlinkTimer()->isActive());
         QCOMPARE(LedBoard->BlinkTimer()->interval(), 500);
-        QList<QPair<bool, bool>> seen; // blink phase, green dots
-        QObject watch; // ends the watching with this test
-        connect(LedBoard->BlinkTimer(), &QTimer::timeout, &watch, [&] {
-            QTimer::singleShot(150, &watch, [&] {
-                seen.append({LedBoard->Blink(), HasDotsOf(LedBoard->Image(), GreenDot)});
-            });
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, 5000);
+        TBoardSimulator sim(LedBoard->Columns(), LedBoard->Rows(), LedBoard->DotSize());
+        sim.ShowText(expected);
+        QCOMPARE(sim.Model().Text(), LedBoard->Text());
+        Click(F().ClearBtn);
         bool on = false;
         bool off = false;
-        for (const auto &[blink, green] : seen) {
-            QCOMPARE(green, blink);
+        for (int step = 1; step <= 80; ++step) {
+            QVERIFY(sim.Step());
+            LedBoard->Paint();
+            LedBoard->ShowDots(sim.Dots());
+            const bool green = HasDotsOf(LedBoard->Image(), GreenDot);
+            QCOMPARE(green, sim.Model().Blink());
+            QCOMPARE(sim.FrameText().join().contains('G'), green);
+            QVERIFY(!HasDotsOf(LedBoard->Image(), RedDot));
             on = on || green;
             off = off || !green;
         }
         QVERIFY(on && off);
-        QVERIFY(!HasDotsOf(LedBoard->Image(), RedDot));
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());

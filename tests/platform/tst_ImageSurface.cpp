@@ -3,7 +3,7 @@
 // compositor shows (weston-screenshooter) must be the picture at every
 // step, whether the forecast was right or wrong, and across the surface
 // going and coming back and the backing store taking over.
-#include "platform/controls/ImageSurface.h"
+#include "platform/surface/ImageSurface.h"
 #include "tests/platform/ScreenPicture.h"
 
 #include <QGuiApplication>

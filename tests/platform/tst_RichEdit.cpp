@@ -34,7 +34,7 @@ private Q_SLOTS:
     void formattingSelectedTextRaisesChange();
     void walkReportsEveryMoveAndPlacesTheWidgetCaretOnce();
     void walkReadsWhatTheCaretReads();
-    void writeDuringWalkEndsIt();
+    void writeDuringDeferredMovesEndsThem();
 
     void enterInsertsNothing_data();
     void enterInsertsNothing();
@@ -295,7 +295,7 @@ void TestRichEdit::walkReportsEveryMoveAndPlacesTheWidgetCaretOnce()
     QList<int> seen;
     connect(FEdit, &TRichEdit::OnSelectionChange, this, [&] { seen.append(FEdit->SelStart()); });
     int widgetCaretInside = -1;
-    FEdit->Walk([&] {
+    FEdit->DeferCaretMoves([&] {
         for (int k = 1; k <= 3; ++k)
             FEdit->SetSelStart(k);
         widgetCaretInside = FEdit->textCursor().position();
@@ -335,7 +335,7 @@ void TestRichEdit::walkReadsWhatTheCaretReads()
         outside.append({FEdit->SelAttributes.Color(), int(FEdit->SelAttributes.Style())});
     }
     QList<QPair<TColor, int>> inside;
-    FEdit->Walk([&] {
+    FEdit->DeferCaretMoves([&] {
         for (int p : order) {
             FEdit->SetSelStart(p);
             inside.append({FEdit->SelAttributes.Color(), int(FEdit->SelAttributes.Style())});
@@ -344,11 +344,11 @@ void TestRichEdit::walkReadsWhatTheCaretReads()
     QCOMPARE(inside, outside);
 }
 
-void TestRichEdit::writeDuringWalkEndsIt()
+void TestRichEdit::writeDuringDeferredMovesEndsThem()
 {
     FEdit->SetSelText("abcd");
     QSignalSpy changes(FEdit, &TRichEdit::OnChange);
-    FEdit->Walk([&] {
+    FEdit->DeferCaretMoves([&] {
         FEdit->SetSelStart(1);
         FEdit->SetSelText("X");
         QCOMPARE(changes.count(), 1);

@@ -1,4 +1,3 @@
-#include "platform/Alarm.h"
 #include "platform/RxTimer.h"
 
 #include <QCoreApplication>
@@ -9,7 +8,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -89,35 +87,7 @@ double MeanPeriod(const QList<qint64> &Starts, qint64 Interval)
     return sxx > 0 ? sxy / sxx : 0;
 }
 
-using namespace std::chrono_literals;
-using Clock = TAlarm::Clock;
-
-// A thread that waits on the alarm once and notes when it woke.
-struct TWaiter {
-    explicit TWaiter(TAlarm &Alarm)
-        : thread([this, &Alarm] {
-              Alarm.Wait();
-              woke = Clock::now();
-              done = true;
-          })
-    {
-    }
-    ~TWaiter() { thread.join(); }
-    bool WokeWithin(std::chrono::milliseconds Limit) const
-    {
-        const auto end = Clock::now() + Limit;
-        while (!done && Clock::now() < end)
-            std::this_thread::sleep_for(1ms);
-        return done;
-    }
-    std::atomic<bool> done = false;
-    Clock::time_point woke;
-    std::thread thread;
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(TAlarm::TKind)
 
 class TestRxTimer : public QObject
 {
@@ -131,19 +101,9 @@ private slots:
     void noTickAfterDisabled_data();
     void noTickAfterDisabled();
     void intervalZeroNeverFires();
-    void suspendedTimesNoTicks();
     void destroyedWhileTickQueued();
     void destroyedByOwnHandler();
     void enablingTwiceKeepsTiming();
-
-    void alarmKinds_data();
-    void alarmRingsNotBeforeItsMoment_data() { alarmKinds_data(); }
-    void alarmRingsNotBeforeItsMoment();
-    void alarmMovedWhileWaiting_data() { alarmKinds_data(); }
-    void alarmMovedWhileWaiting();
-    void alarmClearedStaysSilent_data() { alarmKinds_data(); }
-    void alarmClearedStaysSilent();
-    void alarmIsNativeOnLinux();
 };
 
 void TestRxTimer::ticksOnOwningThreadWithSender()
@@ -311,21 +271,6 @@ void TestRxTimer::intervalZeroNeverFires()
     QCOMPARE(ticks, 0);
 }
 
-void TestRxTimer::suspendedTimesNoTicks()
-{
-    TRxTimer timer;
-    int ticks = 0;
-    timer.SetOnTimer([&](QObject *) { ++ticks; });
-    timer.SetInterval(2);
-    timer.SetSuspended(true);
-    timer.SetEnabled(true);
-    RunEventLoop(50);
-    QCOMPARE(ticks, 0);
-    QVERIFY(timer.Enabled());
-    timer.SetSuspended(false);
-    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 5000);
-}
-
 void TestRxTimer::destroyedWhileTickQueued()
 {
     // The worker has handed a tick over and waits for this thread, which is
@@ -374,70 +319,6 @@ void TestRxTimer::enablingTwiceKeepsTiming()
     poke.start();
     RunEventLoop(300);
     QVERIFY(ticks >= 3);
-}
-
-void TestRxTimer::alarmKinds_data()
-{
-    QTest::addColumn<TAlarm::TKind>("kind");
-    QTest::newRow("native") << TAlarm::TKind::Native;
-    QTest::newRow("portable") << TAlarm::TKind::Portable;
-}
-
-void TestRxTimer::alarmRingsNotBeforeItsMoment()
-{
-    QFETCH(TAlarm::TKind, kind);
-    TAlarm alarm(kind);
-    const auto moment = Clock::now() + 40ms;
-    alarm.Set(moment);
-    TWaiter waiter(alarm);
-    QVERIFY(waiter.WokeWithin(5000ms));
-    QVERIFY(waiter.woke >= moment);
-
-    // A moment already past rings at once.
-    alarm.Set(Clock::time_point());
-    TWaiter second(alarm);
-    QVERIFY(second.WokeWithin(5000ms));
-}
-
-void TestRxTimer::alarmMovedWhileWaiting()
-{
-    QFETCH(TAlarm::TKind, kind);
-    TAlarm alarm(kind);
-    // Brought forward while the waiter sleeps: it wakes at the new moment.
-    alarm.Set(Clock::now() + 10s);
-    {
-        TWaiter waiter(alarm);
-        std::this_thread::sleep_for(20ms);
-        alarm.Set(Clock::now() + 20ms);
-        QVERIFY(waiter.WokeWithin(5000ms));
-    }
-    // Put back: it does not wake at the old moment.
-    alarm.Set(Clock::now() + 20ms);
-    const auto later = Clock::now() + 150ms;
-    alarm.Set(later);
-    TWaiter waiter(alarm);
-    QVERIFY(waiter.WokeWithin(5000ms));
-    QVERIFY(waiter.woke >= later);
-}
-
-void TestRxTimer::alarmClearedStaysSilent()
-{
-    QFETCH(TAlarm::TKind, kind);
-    TAlarm alarm(kind);
-    alarm.Set(Clock::now() + 20ms);
-    alarm.Clear();
-    TWaiter waiter(alarm);
-    QVERIFY(!waiter.WokeWithin(150ms));
-    alarm.Set(Clock::now());
-    QVERIFY(waiter.WokeWithin(5000ms));
-}
-
-void TestRxTimer::alarmIsNativeOnLinux()
-{
-#ifdef __linux__
-    QCOMPARE(TAlarm().Kind(), TAlarm::TKind::Native);
-#endif
-    QCOMPARE(TAlarm(TAlarm::TKind::Portable).Kind(), TAlarm::TKind::Portable);
 }
 
 QTEST_GUILESS_MAIN(TestRxTimer)

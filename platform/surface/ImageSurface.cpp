@@ -1,6 +1,6 @@
-#include "platform/controls/ImageSurface.h"
+#include "platform/surface/ImageSurface.h"
 
-#include "platform/controls/WaylandBuffers.h"
+#include "platform/surface/WaylandBuffers.h"
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
@@ -158,13 +158,16 @@ void TImageSurface::Draw()
         const int wanted = qEnvironmentVariableIntValue("LUMO_WAYLAND_BUFFERS", &set);
         if (!set || wanted != 0)
             FBuffers = TWaylandBuffers::Create(this);
+        // LUMO_WAYLAND_AHEAD=0 gives each step a buffer of its own, to
+        // measure what the pictures foretold save.
+        FAheadWanted = qEnvironmentVariableIntValue("LUMO_WAYLAND_AHEAD", &set) != 0 || !set;
     }
     if (FBuffers && !FImage.isNull()) {
         WatchSurface();
         // The buffers take all of the picture each time; only what the
         // compositor redraws depends on the change.
         const QRegion damage = all || !FCurrent || dx != 0 ? QRegion(whole) : changed & whole;
-        if (FBuffers->Show(FImage, damage, FAhead)) {
+        if (FBuffers->Show(FImage, damage, FAheadWanted ? FAhead : TAhead())) {
             FCurrent = true;
             FStoreCurrent = false;
             return;

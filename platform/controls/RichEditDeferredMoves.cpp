@@ -1,4 +1,4 @@
-// TRichEdit::Walk: many caret moves that the widget's text cursor follows once.
+// TRichEdit::DeferCaretMoves: many caret moves that the widget's text cursor follows once.
 #include "platform/controls/RichEdit.h"
 
 void TCaretFormat::Reset()
@@ -44,46 +44,46 @@ void TCaretFormat::Find(const QTextCursor &Cursor, int Position)
 
 QTextCursor TRichEdit::Cursor() const
 {
-    return FWalking ? FWalk : textCursor();
+    return FDeferring ? FDeferredCursor : textCursor();
 }
 
-const QTextCharFormat *TRichEdit::WalkFormat()
+const QTextCharFormat *TRichEdit::DeferredFormat()
 {
-    if (!FWalking || FWalk.hasSelection())
+    if (!FDeferring || FDeferredCursor.hasSelection())
         return nullptr;
-    return &FWalkFormat.At(FWalk);
+    return &FDeferredCaretFormat.At(FDeferredCursor);
 }
 
-void TRichEdit::BeginWalk()
+void TRichEdit::BeginDeferredMoves()
 {
-    if (FWalkDepth++ > 0)
+    if (FDeferDepth++ > 0)
         return;
-    FWalk = textCursor();
-    FWalkFormat.Reset();
-    FWalkLength = TextLength();
+    FDeferredCursor = textCursor();
+    FDeferredCaretFormat.Reset();
+    FDeferredLength = TextLength();
     // Inside an edit block a cursor does not measure its x position on the
     // laid-out line when it moves; nothing is edited while walking.
-    FWalk.beginEditBlock();
-    FWalking = true;
+    FDeferredCursor.beginEditBlock();
+    FDeferring = true;
 }
 
-void TRichEdit::EndWalk()
+void TRichEdit::EndDeferredMoves()
 {
-    if (--FWalkDepth > 0)
+    if (--FDeferDepth > 0)
         return;
-    LeaveWalk();
+    ApplyDeferredMoves();
 }
 
-void TRichEdit::LeaveWalk()
+void TRichEdit::ApplyDeferredMoves()
 {
-    if (!FWalking)
+    if (!FDeferring)
         return;
-    FWalking = false;
-    const QTextCursor c = FWalk;
+    FDeferring = false;
+    const QTextCursor c = FDeferredCursor;
     // Closing the edit block announces a change of contents although nothing changed.
-    FWalkClosing = true;
-    FWalk.endEditBlock();
-    FWalkClosing = false;
-    FWalk = QTextCursor();
+    FDeferClosing = true;
+    FDeferredCursor.endEditBlock();
+    FDeferClosing = false;
+    FDeferredCursor = QTextCursor();
     setTextCursor(c); // already reported: CheckSelection finds no move
 }

@@ -101,6 +101,7 @@ private:
     // In a Wayland compositor, buffers of our own (see WaylandBuffers.h).
     std::unique_ptr<TWaylandBuffers> FBuffers;
     TAhead FAhead;
+    bool FAheadWanted = true;
     // The platform window whose surface the buffers hear of.
     QPointer<QObject> FWatched;
     bool FBuffersTried = false;

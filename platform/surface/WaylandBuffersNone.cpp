@@ -1,4 +1,4 @@
-#include "platform/controls/WaylandBuffers.h"
+#include "platform/surface/WaylandBuffers.h"
 
 // Where there is no Wayland compositor (Windows), there are no buffers of our
 // own: the backing store shows every picture.

@@ -1,4 +1,4 @@
-#include "platform/controls/WaylandBuffers.h"
+#include "platform/surface/WaylandBuffers.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -269,8 +269,9 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
 
     if (!s.Viewport && s.ViewportsAllowed())
         s.Viewport = wp_viewporter_get_viewport(s.Viewporter, surface);
+    // Room for the pictures foretold, where there are any.
     int room = 1;
-    if (s.Viewport)
+    if (s.Viewport && Ahead)
         room = int(std::clamp<size_t>(MaxPictureBytes / std::max<size_t>(pictureBytes, 1), 1, MaxPictures));
     TBuffer *b = s.FreeBuffer(QSize(width, height * room));
     if (!b)

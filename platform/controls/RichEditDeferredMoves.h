@@ -5,7 +5,7 @@
 #include <QTextCursor>
 
 // What QTextCursor::charFormat() gives at a cursor that moves forward through
-// the text, as TRichEdit::Walk moves it: found by following the block's
+// the text, as TRichEdit::DeferCaretMoves moves it: found by following the block's
 // fragments on from the last look, since QTextCursor searches the whole
 // document at every position. The format object is replaced only where the
 // fragments' format changes, so a run of equal characters reads one object.

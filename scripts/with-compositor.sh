@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# with-compositor.sh mutter|kwin COMMAND [ARGS...]: runs COMMAND as a client
+# of a desktop's Wayland compositor of its own, headless (GNOME's mutter with
+# a virtual monitor, or KDE's kwin_wayland with its virtual backend), in a
+# session bus of its own and a fresh XDG_RUNTIME_DIR of mode 0700, so that it
+# meets no other session; stops it afterwards and exits with COMMAND's status.
+# The compositor's process id is in LUMO_COMPOSITOR_PID.
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: with-compositor.sh mutter|kwin COMMAND [ARGS...]" >&2; exit 2; }
+
+if [ "$1" != --in-session ]; then
+  kind=$1
+  case $kind in
+    mutter) command -v mutter >/dev/null || { echo "with-compositor.sh: mutter is not installed" >&2; exit 1; } ;;
+    kwin) command -v kwin_wayland >/dev/null || { echo "with-compositor.sh: kwin_wayland is not installed" >&2; exit 1; } ;;
+    *) echo "with-compositor.sh: no compositor named $kind (mutter or kwin)" >&2; exit 2 ;;
+  esac
+  command -v dbus-run-session >/dev/null || { echo "with-compositor.sh: dbus-run-session is not installed" >&2; exit 1; }
+  runtime=$(mktemp -d "${TMPDIR:-/tmp}/lumo-$kind.XXXXXX")
+  chmod 700 "$runtime"
+  trap 'rm -rf "$runtime"' EXIT
+  status=0
+  XDG_RUNTIME_DIR=$runtime dbus-run-session -- bash "$0" --in-session "$@" || status=$?
+  exit $status
+fi
+
+shift
+kind=$1
+shift
+runtime=$XDG_RUNTIME_DIR
+socket=wayland-lumo
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+case $kind in
+  mutter)
+    mutter --wayland --headless --no-x11 --wayland-display=$socket --virtual-monitor 1280x800 \
+      </dev/null >"$runtime/compositor.log" 2>&1 &
+    pid=$!
+    ;;
+  kwin)
+    # Debian's binary carries a file capability that a container may refuse
+    # to run; a copy has none.
+    cp /usr/bin/kwin_wayland "$runtime/kwin_wayland"
+    "$runtime/kwin_wayland" --virtual --socket $socket --width 1280 --height 800 \
+      --no-lockscreen --no-global-shortcuts </dev/null >"$runtime/compositor.log" 2>&1 &
+    pid=$!
+    ;;
+esac
+
+for _ in $(seq 400); do
+  [ -S "$runtime/$socket" ] && break
+  kill -0 "$pid" 2>/dev/null || { cat "$runtime/compositor.log" >&2; echo "with-compositor.sh: $kind did not start" >&2; exit 1; }
+  sleep 0.05
+done
+[ -S "$runtime/$socket" ] || { cat "$runtime/compositor.log" >&2; echo "with-compositor.sh: $kind made no socket" >&2; exit 1; }
+
+status=0
+WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland LUMO_COMPOSITOR_PID=$pid "$@" || status=$?
+exit $status
