@@ -55,23 +55,6 @@ TBoardConnection Kept()
     return LoadBoardConnection(*OpenSettings());
 }
 
-TBoardConnection SerialTo(const QString &port, int baud)
-{
-    TBoardConnection c;
-    c.Kind = TBoardConnection::TKind::Serial;
-    c.Port = port;
-    c.Baud = baud;
-    return c;
-}
-
-TBoardConnection FileTo(const QString &name)
-{
-    TBoardConnection c;
-    c.Kind = TBoardConnection::TKind::File;
-    c.FileName = name;
-    return c;
-}
-
 // An error box that waits for its answer as a real one does, in an event
 // loop of its own, and notes whether a progress window showed meanwhile.
 class TWaitingDialogs : public TFakeDialogs
@@ -275,7 +258,7 @@ private Q_SLOTS:
     {
         TPty pty;
         QVERIFY(pty.IsOpen());
-        Keep(SerialTo(pty.Name(), 1200));
+        Keep(Serial(pty.Name(), 1200));
         Type(F().Edit, QString(QStringLiteral("0123456789")).repeated(12));
         QTest::mouseClick(F().ShowBtn, Qt::LeftButton);
         const QByteArray expected = WinToDos(F().AttrTxtToStr());
@@ -307,7 +290,7 @@ private Q_SLOTS:
     {
         TFakeDialogs dialogs;
         TPty pty;
-        Keep(SerialTo(pty.Name(), 1200));
+        Keep(Serial(pty.Name(), 1200));
         Type(F().Edit, QString(QStringLiteral("0123456789")).repeated(20));
         QTest::mouseClick(F().PortBtn, Qt::LeftButton);
         QProgressDialog *progress = F().findChild<QProgressDialog *>();
@@ -328,7 +311,7 @@ private Q_SLOTS:
     {
         TFakeDialogs dialogs;
         const QString name = FFiles.filePath(QStringLiteral("pause.bin"));
-        Keep(FileTo(name));
+        Keep(File(name));
         F().Edit->SetSelText(QByteArray("A\xB6" "B"));
         QTest::mouseClick(F().PortBtn, Qt::LeftButton);
         QTRY_COMPARE(dialogs.Boxes.size(), 1);
@@ -352,7 +335,7 @@ private Q_SLOTS:
         const QByteArray text = F().Edit->Lines.Text();
         const QString caption = F().windowTitle();
 
-        Keep(SerialTo(QStringLiteral("/dev/ttyNoSuchBoard"), 9600));
+        Keep(Serial(QStringLiteral("/dev/ttyNoSuchBoard"), 9600));
         QTest::mouseClick(F().PortBtn, Qt::LeftButton);
         QTRY_COMPARE(dialogs.Boxes.size(), 1);
         const QString box = dialogs.Boxes[0].Text;

@@ -3,6 +3,8 @@
 // The other ends of a board's links, made in the test: a pseudo-terminal
 // pair for a serial line, and plain sockets on the loopback address.
 
+#include "platform/BoardConnection.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTest>
@@ -169,3 +171,30 @@ private:
     int FPort = 0;
     QList<int> FClients;
 };
+
+// The connections the tests send over, to the peers above or to a file.
+inline TBoardConnection Serial(const QString &port, int baud = 115200)
+{
+    TBoardConnection c;
+    c.Kind = TBoardConnection::TKind::Serial;
+    c.Port = port;
+    c.Baud = baud;
+    return c;
+}
+
+inline TBoardConnection Tcp(int port, const QString &host = QStringLiteral("127.0.0.1"))
+{
+    TBoardConnection c;
+    c.Kind = TBoardConnection::TKind::Tcp;
+    c.Host = host;
+    c.TcpPort = port;
+    return c;
+}
+
+inline TBoardConnection File(const QString &name)
+{
+    TBoardConnection c;
+    c.Kind = TBoardConnection::TKind::File;
+    c.FileName = name;
+    return c;
+}

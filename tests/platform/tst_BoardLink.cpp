@@ -32,32 +32,6 @@ QByteArray Text(int size)
     return text.left(size);
 }
 
-TBoardConnection Serial(const QString &port, int baud = 115200)
-{
-    TBoardConnection c;
-    c.Kind = TBoardConnection::TKind::Serial;
-    c.Port = port;
-    c.Baud = baud;
-    return c;
-}
-
-TBoardConnection Tcp(int port, const QString &host = QStringLiteral("127.0.0.1"))
-{
-    TBoardConnection c;
-    c.Kind = TBoardConnection::TKind::Tcp;
-    c.Host = host;
-    c.TcpPort = port;
-    return c;
-}
-
-TBoardConnection File(const QString &name)
-{
-    TBoardConnection c;
-    c.Kind = TBoardConnection::TKind::File;
-    c.FileName = name;
-    return c;
-}
-
 // Sends and waits for the end; false when it never came.
 bool SendAndWait(TBoardLink &link, const TBoardConnection &to, const QByteArray &bytes, int milliseconds = 15000)
 {
