@@ -1,6 +1,7 @@
 #include "editor/UAbout.h"
 
 #include "platform/Application.h"
+#include "platform/Pictures.h"
 #include "platform/controls/FormFont.h"
 
 #include <QGuiApplication>
@@ -12,6 +13,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
 {
     AboutForm = this;
     setupUi(this);
+    Image->setPixmap(Pictures::Render(QStringLiteral(":/pictures/icon"), QSize(32, 32), devicePixelRatioF()));
     // A dialog frame without any title-bar button: "Ok" or Escape closes it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(FormFont());

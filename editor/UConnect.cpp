@@ -1,11 +1,12 @@
 #include "editor/UConnect.h"
 
+#include "platform/serial/SerialLine.h"
+
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 
 #include <QIntValidator>
 #include <QPushButton>
-#include <QSerialPortInfo>
 
 namespace {
 
@@ -48,27 +49,26 @@ TConnectForm::TConnectForm(QWidget *parent) : QDialog(parent)
 void TConnectForm::FillPorts()
 {
     PortCombo->clear();
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
-        QString text = port.systemLocation();
-        QStringList about;
-        for (const QString &part : {port.description(), port.manufacturer()})
-            if (!part.isEmpty() && !about.contains(part))
-                about << part;
-        if (!about.isEmpty())
-            text += QStringLiteral(" — ") + about.join(QStringLiteral(", "));
-        PortCombo->addItem(text, port.systemLocation());
+    for (const TSerialLine::TPortInfo &port : TSerialLine::AvailablePorts()) {
+        QString text = port.Location;
+        if (!port.Description.isEmpty())
+            text += QStringLiteral(" — ") + port.Description;
+        PortCombo->addItem(text, port.Location);
     }
 }
 
-// A port from the list, or a name typed in: "ttyUSB0" is /dev/ttyUSB0.
+// A port from the list, or a name typed in: "ttyUSB0" is /dev/ttyUSB0;
+// under Windows a name such as COM3 is the port's own.
 QString TConnectForm::PortName() const
 {
     const QString text = PortCombo->currentText().trimmed();
     const int index = PortCombo->findText(text);
     if (index >= 0)
         return PortCombo->itemData(index).toString();
+#ifndef Q_OS_WIN
     if (!text.isEmpty() && !text.startsWith(u'/'))
         return QStringLiteral("/dev/") + text;
+#endif
     return text;
 }
 
@@ -149,7 +149,12 @@ void TConnectForm::accept()
     const auto valid = [&]() -> bool {
         using K = TBoardConnection::TKind;
         if (c.Kind == K::Serial && c.Port.isEmpty())
-            return Refuse(PortCombo, QStringLiteral("Выберите последовательный порт табло или впишите его имя, например /dev/ttyUSB0."));
+            return Refuse(PortCombo, QStringLiteral("Выберите последовательный порт табло или впишите его имя, например %1.")
+#ifdef Q_OS_WIN
+                                         .arg(QStringLiteral("COM3")));
+#else
+                                         .arg(QStringLiteral("/dev/ttyUSB0")));
+#endif
         if (c.Kind == K::Serial && (c.Baud < TBoardConnection::MinBaud || c.Baud > TBoardConnection::MaxBaud))
             return Refuse(BaudCombo, QStringLiteral("Скорость — целое число бод от %1 до %2.")
                                          .arg(TBoardConnection::MinBaud)

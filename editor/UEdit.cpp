@@ -7,6 +7,7 @@
 #include "platform/controls/FormFont.h"
 #include "platform/HelpEngine.h"
 #include "platform/Settings.h"
+#include "platform/Pictures.h"
 
 #include "platform/Dialogs.h"
 
@@ -33,6 +34,8 @@ TEditForm::TEditForm(QWidget *parent) : QMainWindow(parent)
     // Handlers that run while the window is being made already reach it.
     EditForm = this;
     setupUi(this);
+    setWindowIcon(Pictures::Icon(QStringLiteral(":/pictures/icon")));
+    Logo->setPixmap(Pictures::Render(QStringLiteral(":/pictures/logo"), Logo->size(), devicePixelRatioF()));
 
     // Fixed size, system menu and minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -1,33 +1,38 @@
 #include "platform/BoardLink.h"
 
+#include "platform/serial/SerialLine.h"
+
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QSaveFile>
-#include <QSerialPort>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <grp.h>
+#ifndef _WIN32
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
 // How often the line is fed and the queues are looked at.
 constexpr int TickMilliseconds = 20;
 
-// Bytes that the system still holds for a tty or a TCP socket: for a TCP
-// socket those not yet acknowledged by the peer. -1 when it cannot tell.
+// Bytes that the system still holds for a TCP socket, those not yet
+// acknowledged by the peer. -1 when it cannot tell. Windows keeps no such
+// count: there a send is done once the socket has handed every byte to the
+// system.
 qint64 OutputQueue(qintptr fd)
 {
+#ifdef Q_OS_WIN
+    Q_UNUSED(fd);
+    return -1;
+#else
     int n = 0;
     if (fd < 0 || ::ioctl(int(fd), TIOCOUTQ, &n) != 0)
         return -1;
     return n;
+#endif
 }
 
 // Characters a second on a serial line: a start bit, 8 data bits, the
@@ -36,22 +41,6 @@ qint64 CharactersPerSecond(const TBoardConnection &c)
 {
     const int bits = 1 + 8 + (c.Parity == TBoardConnection::TParity::None ? 0 : 1) + c.StopBits;
     return std::max<qint64>(1, c.Baud / bits);
-}
-
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The group a device belongs to: the one whose members may open it
-// (dialout for serial ports on Debian).
-QString DeviceGroup(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        if (const struct group *g = ::getgrgid(st.st_gid); g && st.st_gid != 0)
-            return QString::fromLocal8Bit(g->gr_name);
-    return QStringLiteral("dialout");
 }
 
 QString Bytes(qint64 done, qint64 total, bool english)
@@ -127,54 +116,23 @@ void TBoardLink::Begin()
 
 void TBoardLink::OpenSerial()
 {
-    const QByteArray path = QFile::encodeName(FTo.Port);
-    // Told apart before opening, as the port reports a refusal and a port
-    // held by another program alike; opening it only to ask would move DTR.
-    if (::access(path.constData(), F_OK) != 0) {
-        Fail(TFailure::PortMissing, SystemError(errno));
-        return;
-    }
-    if (::access(path.constData(), R_OK | W_OK) != 0) {
-        const int error = errno;
-        FPortGroup = DeviceGroup(FTo.Port);
-        Fail(error == EACCES || error == EPERM ? TFailure::PortDenied : TFailure::PortFailed, SystemError(error));
-        return;
-    }
-
-    FPort = new QSerialPort(this);
-    FPort->setPortName(FTo.Port);
-    FPort->setBaudRate(FTo.Baud);
-    FPort->setDataBits(QSerialPort::Data8);
-    FPort->setParity(FTo.Parity == TBoardConnection::TParity::Even  ? QSerialPort::EvenParity
-                     : FTo.Parity == TBoardConnection::TParity::Odd ? QSerialPort::OddParity
-                                                                     : QSerialPort::NoParity);
-    FPort->setStopBits(FTo.StopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    FPort->setFlowControl(FTo.Flow == TBoardConnection::TFlow::Hardware   ? QSerialPort::HardwareControl
-                          : FTo.Flow == TBoardConnection::TFlow::Software ? QSerialPort::SoftwareControl
-                                                                          : QSerialPort::NoFlowControl);
-    if (!FPort->open(QIODevice::WriteOnly)) {
-        const QSerialPort::SerialPortError error = FPort->error();
-        const QString reason = FPort->errorString();
-        // Readable and writable, yet refused: another program holds it.
-        Fail(error == QSerialPort::PermissionError ? TFailure::PortBusy
-             : error == QSerialPort::DeviceNotFoundError ? TFailure::PortMissing
-                                                         : TFailure::PortFailed,
+    FPort = new TSerialLine(this);
+    if (!FPort->Open(FTo)) {
+        using E = TSerialLine::TOpenError;
+        const E error = FPort->OpenError();
+        FPortGroup = FPort->PortGroup();
+        const QString reason = FPort->ErrorText();
+        delete std::exchange(FPort, nullptr);
+        Fail(error == E::Missing  ? TFailure::PortMissing
+             : error == E::Busy   ? TFailure::PortBusy
+             : error == E::Denied ? TFailure::PortDenied
+                                  : TFailure::PortFailed,
              reason);
         return;
     }
-    // The system raises DTR as it opens the port; lowered at once. A port
-    // without modem control lines (a pseudo-terminal, some adapters) has no
-    // DTR to lower, which is no reason to fail.
-    if (FTo.DtrLow && !FPort->setDataTerminalReady(false)) {
-        if (FPort->error() != QSerialPort::UnsupportedOperationError) {
-            Fail(TFailure::PortFailed, FPort->errorString());
-            return;
-        }
-        FPort->clearError();
-    }
-    connect(FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::NoError && FRunning && FPort)
-            FailLater(TFailure::Dropped, FPort->errorString());
+    connect(FPort, &TSerialLine::Broken, this, [this] {
+        if (FRunning && FPort)
+            FailLater(TFailure::Dropped, FPort->ErrorText());
     });
     FSince.start();
     FIdle.start();
@@ -187,12 +145,13 @@ void TBoardLink::FeedSerial()
     const qint64 cps = CharactersPerSecond(FTo);
     // About 50 ms of the line ahead of it, at least a UART's FIFO.
     const qint64 ahead = std::max<qint64>(16, cps / 20);
-    const qint64 queued = FPort->bytesToWrite() + std::max<qint64>(0, OutputQueue(FPort->handle()));
+    const qint64 queued = std::max<qint64>(0, FPort->Queued());
     const qint64 byTime = ahead + FSince.elapsed() * cps / 1000;
     const qint64 n = std::min({Total() - FHanded, byTime - FHanded, ahead - queued});
     if (n > 0) {
-        FPort->write(FBytes.constData() + FHanded, n);
-        FHanded += n;
+        const qint64 taken = FPort->Write(FBytes.constData() + FHanded, n);
+        if (taken > 0)
+            FHanded += taken;
     }
 }
 
@@ -268,11 +227,15 @@ qint64 TBoardLink::Measured() const
 {
     qint64 done = FDone;
     if (FPort) {
-        if (const qint64 queue = OutputQueue(FPort->handle()); queue >= 0)
-            done = FHanded - FPort->bytesToWrite() - queue;
+        if (const qint64 queue = FPort->Queued(); queue >= 0)
+            done = FHanded - queue;
     } else if (FSocket && FConnected && FSocket->socketDescriptor() != -1) {
         if (const qint64 queue = OutputQueue(FSocket->socketDescriptor()); queue >= 0)
             done = Total() - FSocket->bytesToWrite() - queue;
+#ifdef Q_OS_WIN
+        else
+            done = Total() - FSocket->bytesToWrite();
+#endif
     }
     return std::clamp<qint64>(done, FDone, Total());
 }
@@ -343,13 +306,9 @@ void TBoardLink::CloseAll(bool discard)
     FConnectTimer->stop();
     FIdle.invalidate();
     if (FPort) {
-        QSerialPort *port = std::exchange(FPort, nullptr);
+        TSerialLine *port = std::exchange(FPort, nullptr);
         port->disconnect(this);
-        if (port->isOpen()) {
-            if (discard)
-                port->clear(QSerialPort::Output);
-            port->close();
-        }
+        port->Close(discard);
         port->deleteLater();
     }
     if (FSocket) {

@@ -7,9 +7,9 @@
 #include <QObject>
 #include <QString>
 
-class QSerialPort;
 class QTcpSocket;
 class QTimer;
+class TSerialLine;
 
 // Sends bytes to a physical board over a serial line, a TCP connection or
 // into a file, without blocking the event loop: progress as the bytes leave,
@@ -107,7 +107,7 @@ private:
     // The group that may open the port, for a refusal.
     QString FPortGroup;
 
-    QSerialPort *FPort = nullptr;
+    TSerialLine *FPort = nullptr;
     QTcpSocket *FSocket = nullptr;
     bool FConnected = false;
     QTimer *FTick = nullptr;

@@ -1,12 +1,12 @@
 #include "platform/controls/SpeedButton.h"
 
+#include "platform/Pictures.h"
+
 #include "platform/controls/ControlsAccessibility.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
-#include <QFile>
 #include <QPainter>
-#include <QSvgRenderer>
 
 TSpeedButton::TSpeedButton(QWidget *parent) : QAbstractButton(parent)
 {
@@ -96,27 +96,14 @@ void TSpeedButton::Click()
     emit OnClick();
 }
 
-QPixmap TSpeedButton::Render(const QString &file, qreal ratio)
-{
-    if (!QFile::exists(file))
-        return {};
-    QSvgRenderer renderer(file);
-    QPixmap pixmap(QSize(GlyphSize, GlyphSize) * ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    renderer.render(&p);
-    p.end();
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
 void TSpeedButton::SetGlyph(const QString &glyph)
 {
     FGlyph = glyph;
     const qreal ratio = devicePixelRatioF();
-    FNormal = Render(glyph + QStringLiteral(".svg"), ratio);
-    FDisabled = Render(glyph + QStringLiteral("-disabled.svg"), ratio);
-    FDownGlyph = Render(glyph + QStringLiteral("-down.svg"), ratio);
+    const QSize size(GlyphSize, GlyphSize);
+    FNormal = Pictures::Render(glyph, size, ratio);
+    FDisabled = Pictures::Render(glyph + QStringLiteral("-disabled"), size, ratio);
+    FDownGlyph = Pictures::Render(glyph + QStringLiteral("-down"), size, ratio);
     update();
 }
 

@@ -16,9 +16,9 @@
 // A click first changes Down as far as the group allows and then raises
 // OnClick; SetDown raises nothing.
 //
-// Glyph names the picture as a resource path without ".svg": the button
-// shows <Glyph>.svg, <Glyph>-disabled.svg while disabled and, when present,
-// <Glyph>-down.svg while it is down or held by the mouse.
+// Glyph names the picture as a resource path without an extension (see
+// Pictures): the button shows <Glyph>, <Glyph>-disabled while disabled and,
+// when present, <Glyph>-down while it is down or held by the mouse.
 //
 // The tooltip shows the hint and, when the button's command has one, its
 // shortcut: "Новый текст (Ctrl+N)". A screen reader finds the button by its
@@ -75,7 +75,6 @@ private:
     void ShowToolTip();
     // Sets FDown and shows it, on the screen and to a screen reader.
     void ShowDown(bool down);
-    static QPixmap Render(const QString &file, qreal ratio);
 
     int FGroupIndex = 0;
     bool FAllowAllUp = false;

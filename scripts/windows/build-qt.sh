@@ -3,10 +3,13 @@
 # the same version as the host's Qt, so that the host's moc, rcc and uic
 # (QT_HOST_PATH=/usr) serve the cross build. Prints the install folder.
 #
-# Only the modules the program and its tests use: Core, Gui, Widgets,
-# Network (QTcpSocket), Test from qtbase; Svg (the pictures and the icon are
-# SVG) and SerialPort. No OpenGL (Widgets draws with the raster engine), no
-# SQL, D-Bus, printing, examples or tests.
+# Only qtbase, and of it only the modules the program and its tests use: Core,
+# Gui, Widgets, Network (QTcpSocket) and Test. No OpenGL (Widgets draws with
+# the raster engine), no SQL, D-Bus, printing, examples or tests. The Windows
+# build needs neither Qt's SVG module (its pictures are PNGs rendered from the
+# SVGs at build time by the host's Qt) nor QtSerialPort (it talks to a serial
+# port through Windows' own comm calls), so Qt for Windows is made from the
+# one source package that every Debian mirror serves with its binaries.
 #
 # Shared, not static: the suite is some forty test programs, each of which
 # would link all of Qt again when static; shared Qt DLLs are linked once, the
@@ -32,10 +35,9 @@ QTBASE_OPTS=(
   -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-xml
   -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz
 )
-MODULES="qtbase qtsvg qtserialport"
 # RECIPE names a change to how the build is made that the options do not show.
-RECIPE=1
-key=$( { echo "$qtver"; echo "${QTBASE_OPTS[*]}"; echo "$MODULES"; echo "$RECIPE"; cat "$toolchain";
+RECIPE=2
+key=$( { echo "$qtver"; echo "${QTBASE_OPTS[*]}"; echo "$RECIPE"; cat "$toolchain";
          x86_64-w64-mingw32-g++-posix --version | head -1; } | sha256sum | cut -c1-12)
 prefix=$cache/qt-$qtver-$key
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
@@ -59,18 +61,6 @@ if [ ! -f "$work/qtbase/.installed" ]; then
   cmake --install . >&2
   touch .installed
 fi
-
-# The other modules, each configured by the cross-built Qt's qt-cmake.
-for m in svg serialport; do
-  if [ ! -f "$work/qt$m/.installed" ]; then
-    bash "$here/fetch-qt-sources.sh" "$src" qt6-$m >&2
-    rm -rf "$work/qt$m" && mkdir -p "$work/qt$m" && cd "$work/qt$m"
-    "$prefix/bin/qt-configure-module" "$(ls -d "$src"/qt6-$m-*/ | head -1)" -- -G Ninja >&2
-    cmake --build . --parallel "$jobs" >&2
-    cmake --install . >&2
-    touch .installed
-  fi
-done
 
 # giflib for lumo-cli's GIF writer: Debian's source, built as a static
 # library into the same prefix (a handful of C files; its own makefile builds

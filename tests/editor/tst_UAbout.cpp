@@ -2,6 +2,7 @@
 #include "editor/UEdit.h"
 #include "editor/VersionInfo.h"
 #include "platform/Application.h"
+#include "platform/Pictures.h"
 
 #include <QScreen>
 #include <QTest>
@@ -132,7 +133,7 @@ private Q_SLOTS:
         const auto pixels = [](const QPixmap &pixmap) {
             return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         };
-        QCOMPARE(pixels(p), pixels(QIcon(QStringLiteral(":/pictures/icon.svg")).pixmap(32, 32)));
+        QCOMPARE(pixels(p), pixels(Pictures::Icon(QStringLiteral(":/pictures/icon")).pixmap(32, 32)));
     }
 
     void HAboutShowsModalBoxTwice()

@@ -5,6 +5,7 @@
 #include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
 #include "platform/HelpEngine.h"
+#include "platform/Pictures.h"
 #include "tests/platform/FakeHelp.h"
 
 #include <QFile>
@@ -241,8 +242,8 @@ private Q_SLOTS:
         QCOMPARE(b->GroupIndex(), group);
         QCOMPARE(b->AllowAllUp(), allowAllUp);
         QCOMPARE(b->Glyph(), QStringLiteral(":/pictures/") + glyph);
-        QVERIFY(QFile::exists(b->Glyph() + QStringLiteral(".svg")));
-        QVERIFY(QFile::exists(b->Glyph() + QStringLiteral("-disabled.svg")));
+        QVERIFY(Pictures::Exists(b->Glyph()));
+        QVERIFY(Pictures::Exists(b->Glyph() + QStringLiteral("-disabled")));
         QVERIFY(!b->CurrentGlyph().isNull());
     }
 
@@ -373,7 +374,7 @@ private Q_SLOTS:
         const QPixmap logo = FForm->Logo->pixmap();
         QVERIFY(!logo.isNull());
         QCOMPARE(logo.size(), QSize(78, 78));
-        QVERIFY(!QIcon(QStringLiteral(":/pictures/icon.svg")).pixmap(32, 32).isNull());
+        QVERIFY(!FForm->windowIcon().pixmap(32, 32).isNull());
     }
 
     void HelpKey_data()
