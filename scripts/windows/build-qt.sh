@@ -13,7 +13,7 @@
 #
 # Shared, not static: the suite is some forty test programs, each of which
 # would link all of Qt again when static; shared Qt DLLs are linked once, the
-# plugins (qwindows, qsvg) load as they do on any Windows machine, and
+# plugins (qwindows) load as they do on any Windows machine, and
 # shipping Qt as replaceable DLLs is what its LGPL licence asks for.
 #
 # The result goes to a cache folder outside the repository, keyed by Qt's

@@ -15,9 +15,9 @@ rm -rf "$out"
 mkdir -p "$out"
 cp "$build/bin/lumo.exe" "$build/bin/lumo-cli.exe" "$build/bin/qtbase_ru.qm" "$out/"
 # The windows platform for the editor, offscreen for lumo-cli; the native
-# style; SVG for the pictures and the icon.
-for plugin in platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle \
-              imageformats/qsvg imageformats/qico iconengines/qsvgicon; do
+# style. The pictures are PNGs built into the programs, which Qt reads
+# without a plugin.
+for plugin in platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle; do
   mkdir -p "$out/$(dirname "$plugin")"
   cp "$qt/plugins/$plugin.dll" "$out/$plugin.dll"
 done

@@ -4,7 +4,10 @@
 #include "editor/VersionInfo.h"
 #include "platform/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
+#ifndef Q_OS_WIN
+// Pseudo-terminals and a raw loopback listener: the send cases are Linux-only.
 #include "tests/platform/BoardPeers.h"
+#endif
 #include "tests/platform/FieldDump.h"
 
 #include <gif_lib.h>
@@ -1057,6 +1060,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("line.rtf")});
     }
 
+#ifndef Q_OS_WIN
     void sendsToEachDestination_data()
     {
         QTest::addColumn<QString>("destination");
@@ -1212,6 +1216,7 @@ private Q_SLOTS:
                  err.constData());
         QVERIFY2(err.endsWith("(Permission denied).\n"), err.constData());
     }
+#endif
 
 private:
     std::unique_ptr<QTemporaryDir> FTemp;
