@@ -4,7 +4,7 @@ JOBS ?= 2
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build run test test-sanitize bench fuzz screenshots package package-check clean \
-        windows-deps windows windows-package windows-package-check windows-test
+        windows-deps windows windows-package windows-package-check windows-check windows-test
 
 all: build
 
@@ -85,6 +85,14 @@ windows-package: windows
 # and checks that nothing is left.
 windows-package-check: windows-package
 	bash scripts/windows/check-installer.sh $(WINDOWS_BUILD)/lumo-$$(sed -n 's/^project(Lumo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-setup.exe $(WINDOWS_BUILD)/deploy/Lumo
+
+# The Windows programs used under Wine in Xvfb as a person uses them (the
+# screenshots stay in $(WINDOWS_BUILD)/check-window), and lumo-cli.exe encode
+# against Linux's on every RTF file of the tests' corpora.
+windows-check: windows
+	cmake --build $(BUILD) --parallel $(JOBS) --target lumo-cli lumo_find_frames
+	bash scripts/windows/check-window.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS_BUILD)/check-window
+	bash scripts/windows/check-encode.sh $(BUILD) $(WINDOWS_BUILD)
 
 # The test suite built for Windows and run under Wine in Xvfb.
 windows-test: windows-deps configure

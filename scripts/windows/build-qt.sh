@@ -49,10 +49,29 @@ mkdir -p "$work"
 # qtbase: the configure script, with the host's tools.
 if [ ! -f "$work/qtbase/.installed" ]; then
   bash "$here/fetch-qt-sources.sh" "$src" qt6-base >&2
+  qsrc=$(ls -d "$src"/qt6-base-*/ | head -1)
+  # Debian's source leaves out the Wintab header (src/3rdparty/wintab, whose
+  # licence is not free), which the Windows platform plugin includes for
+  # drawing tablets. The plugin is built without Wintab: an editor of one
+  # line of text has no use for a pen's pressure, and Windows' own pen input
+  # (WM_POINTER) stays.
+  plugin=$qsrc/src/plugins/platforms/windows
+  if [ ! -f "$qsrc/src/3rdparty/wintab/wintab.h" ] && ! grep -q 'lumo: without Wintab' "$plugin/CMakeLists.txt"; then
+    sed -i 's/QT_CONFIG(tabletevent)/0 \/\* lumo: without Wintab \*\//' "$plugin/qwindowscontext.cpp"
+    sed -i '/^#if QT_CONFIG(tabletevent)$/{N;s/^#if QT_CONFIG(tabletevent)\n#  include "qwindowstabletsupport.h"/#if 0 \/\* lumo: without Wintab \*\/\n#  include "qwindowstabletsupport.h"/}' \
+      "$plugin/qwindowspointerhandler.cpp"
+    # The Direct2D plugin builds the same sources.
+    for lists in "$plugin/CMakeLists.txt" "$plugin/../direct2d/CMakeLists.txt"; do
+      sed -i 's/^qt_internal_extend_target(\(QWindows[A-Za-z2]*IntegrationPlugin\) CONDITION QT_FEATURE_tabletevent$/# lumo: without Wintab\nqt_internal_extend_target(\1 CONDITION FALSE/' \
+        "$lists"
+    done
+    grep -q 'lumo: without Wintab' "$plugin/CMakeLists.txt" "$plugin/../direct2d/CMakeLists.txt" \
+      || { echo "build-qt.sh: the Wintab patch did not apply" >&2; exit 1; }
+  fi
   mkdir -p "$work/qtbase" && cd "$work/qtbase"
   # A build that was interrupted goes on where it stopped.
   if [ ! -f build.ninja ]; then
-    "$(ls -d "$src"/qt6-base-*/ | head -1)configure" -prefix "$prefix" "${QTBASE_OPTS[@]}" \
+    "${qsrc}configure" -prefix "$prefix" "${QTBASE_OPTS[@]}" \
       -qt-host-path /usr -- -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2
@@ -85,6 +104,7 @@ if [ ! -f "$prefix/lib/libbenchmark.a" ]; then
   rm -rf "$work/benchmark"
   cmake -S "$bsrc" -B "$work/benchmark" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DGIT_VERSION="$(cd "$bsrc" && dpkg-parsechangelog -S Version | sed 's/-[^-]*$//')" \
     -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF >&2
   cmake --build "$work/benchmark" --parallel "$jobs" >&2
   cmake --install "$work/benchmark" >&2
