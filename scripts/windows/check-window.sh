@@ -57,20 +57,31 @@ window() {
   sleep 0.5
   echo "$id"
 }
-# Whether two screenshots show the same text field: the window's bottom
-# rows, which hold the field with its text and colours, its scroll bar and
-# the status bar, pixel for pixel.
-same_field() { # same_field A.png B.png
+# Whether the text field of a screenshot of one set and of another are the
+# same: the window's bottom rows, which hold the field with its text and
+# colours, its scroll bar and the status bar, pixel for pixel. Sets of
+# three, a third of a second apart, so that the caret's blinking finds a
+# pair in the same phase.
+field() { convert "$1" -trim +repage -gravity South -crop 0x"$FIELD_ROWS"+0+0 +repage -depth 8 rgb:- | md5sum; }
+shots() { for i in 1 2 3; do shot "$1-$i"; sleep 0.33; done; }
+same_field() { # same_field SET_A SET_B
   local a b
-  a=$(convert "$1" -trim +repage -gravity South -crop 0x"$FIELD_ROWS"+0+0 +repage -depth 8 rgb:- | md5sum)
-  b=$(convert "$2" -trim +repage -gravity South -crop 0x"$FIELD_ROWS"+0+0 +repage -depth 8 rgb:- | md5sum)
-  [ "$a" = "$b" ]
+  for a in "$out/$1"-[123].png; do
+    for b in "$out/$2"-[123].png; do
+      [ "$(field "$a")" = "$(field "$b")" ] && return 0
+    done
+  done
+  return 1
 }
 FIELD_ROWS=${LUMO_FIELD_ROWS:-66}
 if [ -z "${LUMO_CHECK_NATIVE:-}" ]; then
-  # A caret that does not blink, so that two screenshots can be compared.
-  wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /t REG_SZ /d -1 /f >/dev/null 2>&1
+  # Wine has no Courier New, the field's font; the same free metric-compatible
+  # font as on Linux stands in for it.
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Courier New' /t REG_SZ /d 'Liberation Mono' /f >/dev/null 2>&1
 fi
+# Russian is typed on a Russian keyboard, which Wine reads as it starts; the
+# shortcuts and the file's path are typed on the US one.
+setxkbmap ru
 
 folder="$tmp/Мои тексты"
 mkdir -p "$folder"
@@ -88,13 +99,15 @@ id=$(window)
 shot started
 xdotool type --delay 80 "Привет, табло!"
 sleep 0.5
+setxkbmap us
+sleep 1
 # All yellow; "Привет" red and flashing.
 xdotool key ctrl+a; sleep 0.3; xdotool key ctrl+y; sleep 0.3
 xdotool key ctrl+Home; sleep 0.3
 for _ in 1 2 3 4 5 6; do xdotool key shift+Right; sleep 0.1; done
 xdotool key ctrl+r; sleep 0.3; xdotool key ctrl+f; sleep 0.3
 xdotool key ctrl+End; sleep 0.5
-shot styled
+shots styled
 
 xdotool key ctrl+s; sleep 3
 shot save-dialog
@@ -119,8 +132,8 @@ shot open-dialog
 xdotool type --delay 60 "$winfile"; sleep 0.5
 xdotool key Return; sleep 3
 xdotool key ctrl+End; sleep 0.5
-shot reopened
-check "the text and its colours come back" same_field "$out/styled.png" "$out/reopened.png"
+shots reopened
+check "the text and its colours come back" same_field styled reopened
 kill "$app" 2>/dev/null || true
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

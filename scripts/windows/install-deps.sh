@@ -13,7 +13,7 @@ bash "$(dirname "$0")/../install-deps.sh"
 
 PKGS=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 nsis zip unzip xvfb xauth x11-utils xdotool imagemagick
+  wine wine64 nsis zip unzip xvfb xauth x11-utils x11-xkb-utils xdotool imagemagick fonts-liberation
   dpkg-dev cmake ninja-build perl python3 pkgconf
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n
 )
