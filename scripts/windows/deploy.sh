@@ -39,6 +39,8 @@ while [ ${#queue[@]} -gt 0 ]; do
     done
   done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
 done
-x86_64-w64-mingw32-strip --strip-unneeded "$out"/*.exe
+# Without their symbols: the release's DLLs of Qt and of the compilers' runtime
+# come with them, and would make the installer several times larger.
+x86_64-w64-mingw32-strip --strip-unneeded "$out"/*.exe "$out"/*.dll "$out"/*/*.dll
 echo "Deployed into $out:"
 (cd "$out" && find . -type f | sort)
