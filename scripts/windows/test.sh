@@ -23,7 +23,17 @@ log=$tmp/ctest.log
 status=0
 bash "$here/../with-xvfb.sh" bash -c '
   wine wineboot -i >/dev/null 2>&1
+  # Wine has no Courier New, the field'"'"'s font: the same free metric-compatible
+  # font as on Linux stands in for it.
+  wine reg add "HKCU\\Software\\Wine\\Fonts\\Replacements" /v "Courier New" /t REG_SZ /d "Liberation Mono" /f >/dev/null 2>&1
   cd "$1" && shift && ctest --output-on-failure -LE linux-only "$@"' _ "$build" "$@" 2>&1 | tee "$log" || status=$?
+# What each failed test said (its log file; see tests/CMakeLists.txt).
+for name in $(sed -n 's/^.*[0-9]* - \(tst_[A-Za-z0-9_]*\) (.*)$/\1/p' "$log"); do
+  if [ -f "$build/test-logs/$name.txt" ]; then
+    echo "== $name"
+    grep -E -A2 '^FAIL!|^XPASS' "$build/test-logs/$name.txt" || tail -5 "$build/test-logs/$name.txt"
+  fi
+done
 passed=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" | awk '{print $1-$2}')
 failed=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$log")
 echo "${passed:-0} passed, ${failed:-0} failed"

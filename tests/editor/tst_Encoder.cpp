@@ -9,6 +9,10 @@
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <QTest>
 #include <QTextCursor>
 
@@ -246,8 +250,17 @@ void TestEncoder::winToDosOverAllBytes()
     // Expected board bytes found independently: decode each code page 1251 byte
     // with the system codec, then take the code page 866 byte of that character
     // from the system codec for the letters, and the display rules for symbols.
+#ifdef Q_OS_WIN
+    // Qt without ICU knows no windows-1251; Windows itself does.
+    const auto decode1251 = [](const QByteArray &bytes) {
+        wchar_t out[4] = {};
+        return QString::fromWCharArray(out, MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), out, 4));
+    };
+#else
     QStringDecoder cp1251("windows-1251");
     QVERIFY(cp1251.isValid());
+    const auto decode1251 = [&cp1251](const QByteArray &bytes) { return cp1251.decode(bytes); };
+#endif
     const QHash<char16_t, unsigned char> symbols = {
         {u'Ё', 0xF0}, {u'Є', 0xF2}, {u'є', 0xF3}, {u'Ї', 0xF4}, {u'ї', 0xF5}, {u'Ў', 0xF6},
         {u'ў', 0xF7}, {u'°', 0xF8}, {u'•', 0xF9}, {u'·', 0xFA}, {u'№', 0xFC}, {u'¤', 0xFD},
@@ -263,13 +276,20 @@ void TestEncoder::winToDosOverAllBytes()
         if (b < 0x80) {
             expected = uchar(b);
         } else {
-            const QString u = cp1251.decode(in);
+            const QString u = decode1251(in);
             QCOMPARE(u.size(), 1);
             const char16_t ch = u.at(0).unicode();
             if (ch >= 0x0410 && ch <= 0x044F) {
+#ifdef Q_OS_WIN
+                char dosBytes[4] = {};
+                const int n = WideCharToMultiByte(866, 0, reinterpret_cast<const wchar_t *>(u.utf16()), int(u.size()),
+                                                  dosBytes, 4, nullptr, nullptr);
+                const QByteArray dos(dosBytes, n);
+#else
                 QStringEncoder cp866("IBM866");
                 QVERIFY(cp866.isValid());
                 const QByteArray dos = cp866.encode(u);
+#endif
                 QCOMPARE(dos.size(), 1);
                 expected = uchar(dos[0]);
             } else {

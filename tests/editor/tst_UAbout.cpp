@@ -3,6 +3,7 @@
 #include "editor/VersionInfo.h"
 #include "platform/Application.h"
 #include "platform/Pictures.h"
+#include "tests/platform/UnderWine.h"
 
 #include <QScreen>
 #include <QTest>
@@ -148,9 +149,13 @@ private Q_SLOTS:
                 // A transient child of the main window, which a Wayland
                 // compositor shows it over.
                 QCOMPARE(AboutForm->windowHandle()->transientParent(), FEditForm->windowHandle());
+                // Under Wine no window manager frames the box, and Wine's
+                // own frame shifts it.
                 const QPoint centre = AboutForm->screen()->availableGeometry().center();
-                QVERIFY(qAbs(AboutForm->geometry().center().x() - centre.x()) <= 2);
-                QVERIFY(qAbs(AboutForm->geometry().center().y() - centre.y()) <= 2);
+                if (!UnderWine()) {
+                    QVERIFY(qAbs(AboutForm->geometry().center().x() - centre.x()) <= 2);
+                    QVERIFY(qAbs(AboutForm->geometry().center().y() - centre.y()) <= 2);
+                }
                 // The main window takes no input while the box is up.
                 QVERIFY(QApplication::activeModalWidget() != FEditForm.get());
                 checked = true;

@@ -8,6 +8,7 @@
 #include "platform/Translations.h"
 #include "tests/platform/FakeDialogs.h"
 #include "tests/platform/LockedFolder.h"
+#include "tests/platform/SystemWords.h"
 #include "tests/platform/FieldDump.h"
 
 #include <QAbstractButton>
@@ -232,7 +233,7 @@ private Q_SLOTS:
         if (save == QStringLiteral("saved"))
             QCOMPARE(TextOfFile(saveTo), before);
         if (save == QStringLiteral("fails"))
-            CheckBox(1, QStringLiteral("Cannot create file %1: %2.").arg(saveTo, qt_error_string(ENOTDIR)), QMessageBox::Critical);
+            CheckBox(1, QStringLiteral("Cannot create file %1: %2.").arg(saveTo, CreateWords(ENOTDIR)), QMessageBox::Critical);
         else
             QCOMPARE(FDialogs->Boxes.size(), changed ? 1 : 0);
 
@@ -510,7 +511,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes"); // empty: no such file
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("runs");
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("Cannot open file %1: ") + qt_error_string(ENOENT) + u'.'
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral("Cannot open file %1: ") + OpenWords(ENOENT) + u'.'
                                       << QStringLiteral("keep/0000ff/0");
         QTest::newRow("not RTF: read as plain text")
             << QByteArray("Hello\r\n") << QString() << QStringLiteral("Hello/0000ff/0");
@@ -565,8 +566,8 @@ private Q_SLOTS:
         // chattr +i refuses root with "Operation not permitted", a read-only
         // folder a user with "Permission denied".
         const QString text = FDialogs->Boxes[0].Text;
-        QVERIFY2(text == QStringLiteral("Cannot create file %1: %2.").arg(path, qt_error_string(EPERM))
-                     || text == QStringLiteral("Cannot create file %1: %2.").arg(path, qt_error_string(EACCES)),
+        QVERIFY2(text == QStringLiteral("Cannot create file %1: %2.").arg(path, CreateWords(EPERM))
+                     || text == QStringLiteral("Cannot create file %1: %2.").arg(path, CreateWords(EACCES)),
                  qPrintable(text));
         QVERIFY(TextModified);
         QVERIFY(f.SaveBtn->isEnabled());
@@ -611,7 +612,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("name"); // in the test's folder: "texts" is a folder, "plain" a file
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("error"); // whose text, as Qt gives it (translated here), follows
+        QTest::addColumn<int>("error"); // whose words (SystemWords.h) follow
         QTest::newRow("open a folder") << "Open" << "texts" << "Cannot open file %1: %2." << EISDIR;
         QTest::newRow("open a missing file") << "Open" << "none.rtf" << "Cannot open file %1: %2." << ENOENT;
         QTest::newRow("save under a file") << "Save" << "plain/doc.rtf" << "Cannot create file %1: %2." << ENOTDIR;
@@ -631,7 +632,8 @@ private Q_SLOTS:
         FDialogs->Answer = QMessageBox::No;
         FDialogs->FileName = Path(name);
         QTest::mouseClick(command == QStringLiteral("Open") ? f.OpenBtn : f.SaveBtn, Qt::LeftButton);
-        CheckBox(FDialogs->Boxes.size() - 1, text.arg(Path(name), qt_error_string(error)), QMessageBox::Critical);
+        const QString words = command == QStringLiteral("Open") ? OpenWords(error) : CreateWords(error);
+        CheckBox(FDialogs->Boxes.size() - 1, text.arg(Path(name), words), QMessageBox::Critical);
         QCOMPARE(f.Edit->Lines.Text(), QByteArray("keep\r\n"));
         QVERIFY(TextModified);
     }
@@ -822,7 +824,7 @@ private Q_SLOTS:
             QVERIFY(f.ShowBtn->isEnabled());
             QCOMPARE(f.SaveDlg.FileName, path);
         } else {
-            CheckBox(0, QStringLiteral("Cannot open file %1: %2.").arg(path, qt_error_string(ENOENT)), QMessageBox::Critical);
+            CheckBox(0, QStringLiteral("Cannot open file %1: %2.").arg(path, OpenWords(ENOENT)), QMessageBox::Critical);
             QCOMPARE(f.Edit->Lines.Text(), QByteArray());
             QCOMPARE(f.windowTitle(), NewCaption);
             QVERIFY(!f.ShowBtn->isEnabled());

@@ -5,6 +5,10 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 class TestCodePage1251 : public QObject
 {
     Q_OBJECT
@@ -20,8 +24,18 @@ private Q_SLOTS:
 
 void TestCodePage1251::everyByteDecodesAsTheSystemCodec()
 {
+#ifdef Q_OS_WIN
+    // Qt without ICU knows no windows-1251; Windows itself does.
+    const auto decodeBySystem = [](const QByteArray &bytes) {
+        wchar_t out[4] = {};
+        const int n = MultiByteToWideChar(1251, 0, bytes.constData(), int(bytes.size()), out, 4);
+        return QString::fromWCharArray(out, n);
+    };
+#else
     QStringDecoder system("windows-1251");
     QVERIFY(system.isValid());
+    const auto decodeBySystem = [&system](const QByteArray &bytes) { return system.decode(bytes); };
+#endif
     for (int b = 0; b < 256; ++b) {
         const QByteArray byte(1, char(b));
         const QString ours = CodePage1251::Decode(byte);
@@ -31,7 +45,7 @@ void TestCodePage1251::everyByteDecodesAsTheSystemCodec()
             QCOMPARE(ours.at(0).unicode(), char16_t(0xFFFD));
             continue;
         }
-        const QString theirs = system.decode(byte);
+        const QString theirs = decodeBySystem(byte);
         QVERIFY2(ours == theirs, qPrintable(QString::asprintf("byte 0x%02X", b)));
     }
 }

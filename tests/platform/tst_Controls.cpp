@@ -139,6 +139,9 @@ private Q_SLOTS:
     // file: "Нет" keeps the dialog up, "Да" takes the name.
     void SaveDialogAsksBeforeReplacing()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows shows a file dialog of its own, which is no widget a test can reach");
+#endif
         QTemporaryDir temp;
         const QString existing = temp.filePath(QStringLiteral("line.rtf"));
         {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
+#include "tests/platform/UnderWine.h"
+
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
@@ -107,8 +109,9 @@ private Q_SLOTS:
                                                         .arg(shown.x()).arg(shown.y())
                                                         .arg(shown.width()).arg(shown.height())));
         // The window frame, unknown until the window is first shown, may
-        // shift it by its width.
-        if (centred)
+        // shift it by its width. Under Wine no window manager frames the
+        // windows, and Wine's own frames shift them further.
+        if (centred && !UnderWine())
             QVERIFY2((shown.center() - window.frameGeometry().center()).manhattanLength() <= 6,
                      qPrintable(QStringLiteral("help at %1,%2 %3x%4, window %5,%6 %7x%8")
                                    .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())

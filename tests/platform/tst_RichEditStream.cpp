@@ -15,7 +15,9 @@
 
 #include <csignal>
 #include <memory>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #endif
 
@@ -296,7 +298,13 @@ private Q_SLOTS:
         TypeRuns(edit, QStringLiteral("a/0000ff/0"));
         QString thrown;
         QVERIFY_THROWS_EXCEPTION(EFCreateError, KeepingMessage(thrown, [&] { edit.Lines.SaveToFile(path); }));
-        QCOMPARE(thrown, QStringLiteral("Cannot create file %1: Not a directory").arg(path));
+#ifdef Q_OS_WIN
+        // Windows' own words, in the language of the system.
+        const QString reason = qt_error_string(ERROR_PATH_NOT_FOUND);
+#else
+        const QString reason = QStringLiteral("Not a directory");
+#endif
+        QCOMPARE(thrown, QStringLiteral("Cannot create file %1: %2").arg(path, reason));
         QCOMPARE(ReadFile(file), QByteArray("x"));
     }
 

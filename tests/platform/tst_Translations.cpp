@@ -154,6 +154,9 @@ private Q_SLOTS:
 
     void FileDialogButtons()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows shows a file dialog of its own, which is no widget a test can reach");
+#endif
         QFETCH(int, kind);
         QFETCH(QString, accept);
         TFileDialog dialog{TFileDialog::TKind(kind)};
