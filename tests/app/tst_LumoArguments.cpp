@@ -98,8 +98,15 @@ private Q_SLOTS:
         p.start(QStringLiteral(LUMO_EDITOR), args);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.readAllStandardError(), err);
-        QCOMPARE(p.readAllStandardOutput(), out);
+        // Windows ends the lines of text with CR LF.
+        QByteArray shownErr = p.readAllStandardError();
+        QByteArray shownOut = p.readAllStandardOutput();
+#ifdef Q_OS_WIN
+        shownErr.replace("\r\n", "\n");
+        shownOut.replace("\r\n", "\n");
+#endif
+        QCOMPARE(shownErr, err);
+        QCOMPARE(shownOut, out);
         QCOMPARE(p.exitCode(), exit);
     }
 };

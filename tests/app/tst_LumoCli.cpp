@@ -29,6 +29,16 @@
 
 #include <memory>
 
+// What a program wrote as text: Windows ends its lines of text with CR LF
+// (the standard error of lumo-cli; its standard output is binary).
+inline QByteArray TextLines(QByteArray text)
+{
+#ifdef Q_OS_WIN
+    text.replace("\r\n", "\n");
+#endif
+    return text;
+}
+
 // lumo-cli run as users and scripts run it: a separate process, no display.
 class TestLumoCli : public QObject
 {
@@ -71,7 +81,7 @@ private:
         if (p.exitStatus() == QProcess::NormalExit)
             r.Exit = p.exitCode();
         r.Out = p.readAllStandardOutput();
-        r.Err = p.readAllStandardError();
+        r.Err = TextLines(p.readAllStandardError());
         return r;
     }
 
@@ -97,7 +107,7 @@ private:
         if (p.exitStatus() == QProcess::NormalExit)
             r.Exit = p.exitCode();
         r.Out = p.readAllStandardOutput();
-        r.Err = p.readAllStandardError();
+        r.Err = TextLines(p.readAllStandardError());
         return r;
     }
 
@@ -1208,7 +1218,7 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         p.start(program, args);
         QVERIFY(p.waitForFinished(30000));
-        const QByteArray err = p.readAllStandardError();
+        const QByteArray err = TextLines(p.readAllStandardError());
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(err.startsWith(QStringLiteral("Cannot send to port %1: no access to the port; add the user to the group ")
                                     .arg(device)

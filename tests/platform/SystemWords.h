@@ -5,9 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 // The system's words for a failure, as the program shows them. A file that
 // cannot be opened gets the C library's words for its errno; a file that
@@ -21,13 +18,17 @@ inline QString OpenWords(int error)
 inline QString CreateWords(int error)
 {
 #ifdef Q_OS_WIN
+    // Windows' ERROR_PATH_NOT_FOUND and ERROR_ACCESS_DENIED (<windows.h>
+    // would rename the message box of the tests to MessageBoxW).
+    constexpr int PathNotFound = 3;
+    constexpr int AccessDenied = 5;
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return qt_error_string(ERROR_PATH_NOT_FOUND);
+        return qt_error_string(PathNotFound);
     case EACCES:
     case EPERM:
-        return qt_error_string(ERROR_ACCESS_DENIED);
+        return qt_error_string(AccessDenied);
     default:
         break;
     }
