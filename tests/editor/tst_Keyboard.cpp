@@ -162,7 +162,11 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activePopupWidget());
         const QImage after = FirstTitle();
         QVERIFY(after != before);
+        // Windows' own style draws the chosen title in colours of its own,
+        // not in the palette's.
+#ifndef Q_OS_WIN
         QVERIFY(Shows(after, highlight));
+#endif
 
         // Escape gives the keyboard back to the text, where typing and
         // Ctrl+A work again.

@@ -186,6 +186,9 @@ private Q_SLOTS:
     // The open dialog takes no name of a file that does not exist.
     void OpenDialogRefusesAMissingFile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows shows a file dialog of its own, which is no widget a test can reach");
+#endif
         QTemporaryDir temp;
         TFileDialog dialog(TFileDialog::TKind::Open);
         dialog.Filter = QStringLiteral("Текст RTF|*.rtf");

@@ -111,7 +111,9 @@ private Q_SLOTS:
         // The window frame, unknown until the window is first shown, may
         // shift it by its width. Under Wine no window manager frames the
         // windows, and Wine's own frames shift them further.
-        if (centred && !UnderWine())
+        if (UnderWine())
+            qInfo("under Wine no window manager places the windows: where it stands is not checked");
+        else if (centred)
             QVERIFY2((shown.center() - window.frameGeometry().center()).manhattanLength() <= 6,
                      qPrintable(QStringLiteral("help at %1,%2 %3x%4, window %5,%6 %7x%8")
                                    .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
