@@ -19,7 +19,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$tmp"' EXIT
 export WINEPREFIX=$tmp/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wine wineboot -i >/dev/null 2>&1
 # One wineserver for the whole run, so that each program starts quickly.
-wineserver -p
+wineserver -p >/dev/null 2>&1 || true
 
 mapfile -d '' files < <(find "$repo/tests" "$repo/docs" "$repo/fuzz/corpus" "$repo/fuzz/corpus-whole-path" \
   -type f \( -name '*.rtf' -o -path '*/corpus/*' -o -path '*/corpus-whole-path/*' \) -print0 | sort -z)
