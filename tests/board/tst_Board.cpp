@@ -563,11 +563,15 @@ void TestBoard::screenShowsTheRunningBoard()
     QCOMPARE(steps, 40);
     // With buffers of its own in a Wayland compositor, most steps only move
     // to a picture the board foretold (a blink tick every 20 steps cannot be
-    // foretold).
+    // foretold); none where the compositor scales by fractions
+    // (LUMO_TEST_MOVES=0).
+    bool movesSet = false;
+    const bool moves = qEnvironmentVariableIntValue("LUMO_TEST_MOVES", &movesSet) != 0 || !movesSet;
     if (const TImageSurface *surface = board->Surface(); surface && surface->BuffersAttached() > 0)
-        QVERIFY2(surface->PicturesMoved() > 0, qPrintable(QStringLiteral("%1 buffers, %2 moves")
-                                                              .arg(surface->BuffersAttached())
-                                                              .arg(surface->PicturesMoved())));
+        QVERIFY2(moves ? surface->PicturesMoved() > 0 : surface->PicturesMoved() == 0,
+                 qPrintable(QStringLiteral("%1 buffers, %2 moves")
+                                .arg(surface->BuffersAttached())
+                                .arg(surface->PicturesMoved())));
     board->findChild<TRxTimer *>()->SetEnabled(false); // held still
     QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(ScreenPicture(), board->Image()), 5000);
     QVERIFY(!AllDotsOff(*board));
