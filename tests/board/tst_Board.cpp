@@ -2,6 +2,9 @@
 #include "board/BoardSimulator.h"
 #include "tests/board/SmallBoard.h"
 #include "platform/RxTimer.h"
+#ifdef LUMO_TEST_WAYLAND
+#include "tests/platform/WaylandGlobals.h"
+#endif
 
 #include <QDir>
 #include <QEventLoop>
@@ -563,10 +566,12 @@ void TestBoard::screenShowsTheRunningBoard()
     QCOMPARE(steps, 40);
     // With buffers of its own in a Wayland compositor, most steps only move
     // to a picture the board foretold (a blink tick every 20 steps cannot be
-    // foretold); none where the compositor scales by fractions
-    // (LUMO_TEST_MOVES=0).
-    bool movesSet = false;
-    const bool moves = qEnvironmentVariableIntValue("LUMO_TEST_MOVES", &movesSet) != 0 || !movesSet;
+    // foretold); none where the compositor scales by fractions.
+#ifdef LUMO_TEST_WAYLAND
+    const bool moves = !CompositorScalesByFractions();
+#else
+    const bool moves = true;
+#endif
     if (const TImageSurface *surface = board->Surface(); surface && surface->BuffersAttached() > 0)
         QVERIFY2(moves ? surface->PicturesMoved() > 0 : surface->PicturesMoved() == 0,
                  qPrintable(QStringLiteral("%1 buffers, %2 moves")

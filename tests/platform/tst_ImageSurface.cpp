@@ -6,6 +6,7 @@
 // kwin, which each show a move within a buffer in their own way.
 #include "platform/surface/ImageSurface.h"
 #include "tests/platform/ScreenPicture.h"
+#include "tests/platform/WaylandGlobals.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -84,13 +85,13 @@ bool OnScreen(const QImage &Picture)
     return ShowsPicture(ScreenPicture(), Picture);
 }
 
-// Whether the compositor lets the surface move within a buffer of pictures:
-// not where it scales by fractions (LUMO_TEST_MOVES=0), where every picture
-// must still be shown, each in a buffer of its own.
+// Whether the surface may move within a buffer of pictures: not where the
+// compositor scales by fractions, where every picture must still be shown,
+// each in a buffer of its own.
 bool MovesExpected()
 {
-    bool set = false;
-    return qEnvironmentVariableIntValue("LUMO_TEST_MOVES", &set) != 0 || !set;
+    static const bool expected = !CompositorScalesByFractions();
+    return expected;
 }
 
 // The pictures a test expects to see moved to: Count, or none.
@@ -149,9 +150,11 @@ void TestImageSurface::foretoldPicturesAreShownByMoving()
     QFETCH(int, count);
     QFETCH(int, minMoved);
     QFETCH(int, maxAttached);
+    // Each picture in a buffer of its own, or twice where the compositor
+    // makes the window draw again.
     if (!MovesExpected()) {
         minMoved = 0;
-        maxAttached = 13;
+        maxAttached = 2 * 13;
     }
     TSurfaceWindow w;
     w.Offset = offset;
