@@ -63,10 +63,11 @@ struct TWaylandBuffers::TState
     bool FractionalScale = false;
     wp_viewport *Viewport = nullptr;
     // Whether the compositor shows a new part of the buffer it already has
-    // without the buffer being attached again. mutter (GNOME) copies a
-    // shared-memory buffer at each attach and lets go of it at once, so an
-    // attach there costs a release event, which wakes the whole program;
-    // weston and kwin show the new part only with an attach.
+    // without the buffer being attached again: GNOME's mutter, known by its
+    // own gtk_shell1. It copies a shared-memory buffer at each attach and
+    // lets go of it at once, so an attach there costs a release event, which
+    // wakes the whole program; weston and kwin show the new part only with
+    // an attach.
     bool MovesAlone = false;
     // The buffer last handed over, while it is what the surface shows, and
     // its pictures: how many, and which one is shown.
