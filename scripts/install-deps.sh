@@ -13,8 +13,10 @@ packages=(
   libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool
-  # The board's tests and benchmarks in a Wayland compositor.
-  weston qt6-wayland
+  # The board's tests and benchmarks in a Wayland compositor; ImageSurface's
+  # test takes the screen of mutter or kwin_wayland, where installed, with
+  # ImageMagick's import.
+  weston qt6-wayland imagemagick
   # The board's own buffers there: Wayland's client library and Qt's native
   # interface.
   libwayland-dev qt6-base-private-dev

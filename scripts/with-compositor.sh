@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# with-compositor.sh mutter|kwin COMMAND [ARGS...]: runs COMMAND as a client
-# of a desktop's Wayland compositor of its own, headless (GNOME's mutter with
-# a virtual monitor, or KDE's kwin_wayland with its virtual backend), in a
-# session bus of its own and a fresh XDG_RUNTIME_DIR of mode 0700, so that it
-# meets no other session; stops it afterwards and exits with COMMAND's status.
-# The compositor's process id is in LUMO_COMPOSITOR_PID.
+# with-compositor.sh [--window] mutter|kwin COMMAND [ARGS...]: runs COMMAND as
+# a client of a desktop's Wayland compositor of its own, headless (GNOME's
+# mutter with a virtual monitor, or KDE's kwin_wayland with its virtual
+# backend), in a session bus of its own and a fresh XDG_RUNTIME_DIR of mode
+# 0700, so that it meets no other session; stops it afterwards and exits with
+# COMMAND's status. The compositor's process id is in LUMO_COMPOSITOR_PID.
+#
+# With --window the compositor shows its screen in a window of an X server of
+# its own (Xvfb) instead, which LUMO_COMPOSITOR_X_DISPLAY names: a test takes
+# from there what the compositor shows, as these compositors offer a client no
+# screenshot of their own.
 set -euo pipefail
-[ $# -ge 2 ] || { echo "usage: with-compositor.sh mutter|kwin COMMAND [ARGS...]" >&2; exit 2; }
+usage="usage: with-compositor.sh [--window] mutter|kwin COMMAND [ARGS...]"
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${1:-}" = --window ]; then
+  shift
+  [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+  # with-xvfb.sh sets DISPLAY for the command it runs.
+  exec bash "$here/with-xvfb.sh" env LUMO_COMPOSITOR_WINDOW=1 bash "$0" "$@"
+fi
+[ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
 
 if [ "$1" != --in-session ]; then
   kind=$1
@@ -39,17 +53,21 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+window=${LUMO_COMPOSITOR_WINDOW:-}
+unset LUMO_COMPOSITOR_WINDOW
 case $kind in
   mutter)
-    mutter --wayland --headless --no-x11 --wayland-display=$socket --virtual-monitor 1280x800 \
+    if [ -n "$window" ]; then screen=(--nested); else screen=(--headless --virtual-monitor 1280x800); fi
+    mutter --wayland --no-x11 --wayland-display=$socket "${screen[@]}" \
       </dev/null >"$runtime/compositor.log" 2>&1 &
     pid=$!
     ;;
   kwin)
+    if [ -n "$window" ]; then screen=(--x11-display "$DISPLAY"); else screen=(--virtual); fi
     # Debian's binary carries a file capability that a container may refuse
     # to run; a copy has none.
     cp /usr/bin/kwin_wayland "$runtime/kwin_wayland"
-    "$runtime/kwin_wayland" --virtual --socket $socket --width 1280 --height 800 \
+    "$runtime/kwin_wayland" "${screen[@]}" --socket $socket --width 1280 --height 800 \
       --no-lockscreen --no-global-shortcuts </dev/null >"$runtime/compositor.log" 2>&1 &
     pid=$!
     ;;
@@ -63,5 +81,10 @@ done
 [ -S "$runtime/$socket" ] || { cat "$runtime/compositor.log" >&2; echo "with-compositor.sh: $kind made no socket" >&2; exit 1; }
 
 status=0
+if [ -n "$window" ]; then
+  export LUMO_COMPOSITOR_X_DISPLAY=$DISPLAY
+  # The client is a Wayland client only.
+  unset DISPLAY
+fi
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland LUMO_COMPOSITOR_PID=$pid "$@" || status=$?
 exit $status

@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QLibraryInfo>
-#include <QVersionNumber>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -58,10 +56,19 @@ struct TWaylandBuffers::TState
     // ends the program).
     wp_viewporter *Viewporter = nullptr;
     bool SurfaceWatched = false;
-    // Qt 6.5 and later give a window's surface a viewport of their own
-    // where the compositor scales by fractions, and a surface can have only one.
+    // Where the compositor scales by fractions, Qt 6.5 and later give a
+    // window's surface a viewport of their own, and a surface can have only
+    // one. Such a compositor (kwin 5.27) was also measured to spend twice
+    // what Qt's backing store costs it on moves within a buffer of pictures.
     bool FractionalScale = false;
     wp_viewport *Viewport = nullptr;
+    // Whether the compositor shows a new part of the buffer it already has
+    // without the buffer being attached again: GNOME's mutter, known by its
+    // own gtk_shell1. It copies a shared-memory buffer at each attach and
+    // lets go of it at once, so an attach there costs a release event, which
+    // wakes the whole program; weston and kwin show the new part only with
+    // an attach.
+    bool MovesAlone = false;
     // The buffer last handed over, while it is what the surface shows, and
     // its pictures: how many, and which one is shown.
     TBuffer *Shown = nullptr;
@@ -80,13 +87,15 @@ struct TWaylandBuffers::TState
                 wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
         else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0)
             state->FractionalScale = true;
+        else if (std::strcmp(interface, "gtk_shell1") == 0)
+            state->MovesAlone = true;
     }
 
-    bool ViewportsAllowed() const
+    // Showing part of a buffer also needs damage in buffer pixels (see Show).
+    bool ViewportsAllowed(wl_surface *Surface) const
     {
-        if (!Viewporter || !SurfaceWatched)
-            return false;
-        return !FractionalScale || QLibraryInfo::version() < QVersionNumber(6, 5);
+        return Viewporter && SurfaceWatched && !FractionalScale
+               && wl_proxy_get_version(reinterpret_cast<wl_proxy *>(Surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     }
 
     // Takes back the part shown; the surface shows its whole buffer again
@@ -253,21 +262,24 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
         && s.Shown->Size.height() >= height * s.ShownPictures
         && SamePicture(Image, s.Shown->Data + pictureBytes * size_t(s.ShownPicture + 1))) {
         ++s.ShownPicture;
-        // The same buffer again: weston 14 shows a new part of a buffer only
-        // with an attach. A compositor that still holds the buffer lets go of
-        // it only when another replaces it, so this brings no event back.
-        wl_surface_attach(surface, s.Shown->Buffer, 0, 0);
+        // The same buffer again where the compositor needs it to show the
+        // new part. One that holds the buffer lets go of it only when
+        // another replaces it, so this brings no event back.
+        if (!s.MovesAlone)
+            wl_surface_attach(surface, s.Shown->Buffer, 0, 0);
         wp_viewport_set_source(s.Viewport, wl_fixed_from_int(0), wl_fixed_from_int(s.ShownPicture * height),
                                wl_fixed_from_int(width), wl_fixed_from_int(height));
-        for (const QRect &r : damage)
-            wl_surface_damage(surface, r.x(), r.y(), r.width(), r.height());
+        // The picture left as well as the one shown: mutter 43 clips the
+        // damage by the part shown before the commit, and redraws nothing
+        // for damage outside it.
+        wl_surface_damage_buffer(surface, 0, (s.ShownPicture - 1) * height, width, 2 * height);
         wl_surface_commit(surface);
         wl_display_flush(s.Display);
         ++s.Moved;
         return true;
     }
 
-    if (!s.Viewport && s.ViewportsAllowed())
+    if (!s.Viewport && s.ViewportsAllowed(surface))
         s.Viewport = wp_viewporter_get_viewport(s.Viewporter, surface);
     // Room for the pictures foretold, where there are any.
     int room = 1;
@@ -289,19 +301,15 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
                                wl_fixed_from_int(height));
         wp_viewport_set_destination(s.Viewport, width, height);
     }
-    const bool bufferDamage = wl_proxy_get_version(reinterpret_cast<wl_proxy *>(surface))
-                              >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     // A compositor that copies what it is given copies only what is damaged:
     // all of a buffer of pictures, so that the ones foretold are there when
     // it is only moved to them. A single picture sits at the top of the
     // buffer, where buffer and surface pixels are the same.
-    const QRegion given = s.Viewport && bufferDamage ? QRegion(QRect(QPoint(), b->Size)) : damage;
-    for (const QRect &r : given) {
-        if (bufferDamage)
-            wl_surface_damage_buffer(surface, r.x(), r.y(), r.width(), r.height());
-        else
+    if (s.Viewport)
+        wl_surface_damage_buffer(surface, 0, 0, b->Size.width(), b->Size.height());
+    else
+        for (const QRect &r : damage)
             wl_surface_damage(surface, r.x(), r.y(), r.width(), r.height());
-    }
     wl_surface_commit(surface);
     b->Busy = true;
     s.Shown = b;

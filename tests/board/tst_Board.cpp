@@ -2,6 +2,9 @@
 #include "board/BoardSimulator.h"
 #include "tests/board/SmallBoard.h"
 #include "platform/RxTimer.h"
+#ifdef LUMO_TEST_WAYLAND
+#include "tests/platform/WaylandGlobals.h"
+#endif
 
 #include <QDir>
 #include <QEventLoop>
@@ -563,11 +566,17 @@ void TestBoard::screenShowsTheRunningBoard()
     QCOMPARE(steps, 40);
     // With buffers of its own in a Wayland compositor, most steps only move
     // to a picture the board foretold (a blink tick every 20 steps cannot be
-    // foretold).
+    // foretold); none where the compositor scales by fractions.
+#ifdef LUMO_TEST_WAYLAND
+    const bool moves = !CompositorScalesByFractions();
+#else
+    const bool moves = true;
+#endif
     if (const TImageSurface *surface = board->Surface(); surface && surface->BuffersAttached() > 0)
-        QVERIFY2(surface->PicturesMoved() > 0, qPrintable(QStringLiteral("%1 buffers, %2 moves")
-                                                              .arg(surface->BuffersAttached())
-                                                              .arg(surface->PicturesMoved())));
+        QVERIFY2(moves ? surface->PicturesMoved() > 0 : surface->PicturesMoved() == 0,
+                 qPrintable(QStringLiteral("%1 buffers, %2 moves")
+                                .arg(surface->BuffersAttached())
+                                .arg(surface->PicturesMoved())));
     board->findChild<TRxTimer *>()->SetEnabled(false); // held still
     QTRY_VERIFY_WITH_TIMEOUT(ShowsPicture(ScreenPicture(), board->Image()), 5000);
     QVERIFY(!AllDotsOff(*board));

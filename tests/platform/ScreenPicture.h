@@ -12,8 +12,11 @@
 #include <cstring>
 
 // The whole screen as the display server shows it: under Wayland a picture
-// that weston-screenshooter takes (the compositor must run with --debug),
-// elsewhere a grab of the root window. Null where it cannot be had.
+// that weston-screenshooter takes (the compositor must run with --debug), or
+// where the compositor shows its screen in a window of an X server
+// (LUMO_COMPOSITOR_X_DISPLAY, see scripts/with-compositor.sh), that X
+// server's screen as ImageMagick's import takes it; elsewhere a grab of the
+// root window. Null where it cannot be had.
 inline QImage ScreenPicture()
 {
     if (QGuiApplication::platformName() != QLatin1String("wayland")) {
@@ -23,7 +26,12 @@ inline QImage ScreenPicture()
     QTemporaryDir folder;
     QProcess shooter;
     shooter.setWorkingDirectory(folder.path());
-    shooter.start(QStringLiteral("weston-screenshooter"), {});
+    const QString xDisplay = qEnvironmentVariable("LUMO_COMPOSITOR_X_DISPLAY");
+    if (xDisplay.isEmpty())
+        shooter.start(QStringLiteral("weston-screenshooter"), {});
+    else
+        shooter.start(QStringLiteral("import"), {QStringLiteral("-display"), xDisplay, QStringLiteral("-window"),
+                                                 QStringLiteral("root"), QStringLiteral("screen.png")});
     if (!shooter.waitForFinished(10000) || shooter.exitStatus() != QProcess::NormalExit || shooter.exitCode() != 0)
         return QImage();
     const QStringList shots = QDir(folder.path()).entryList({QStringLiteral("*.png")}, QDir::Files);

@@ -1,10 +1,12 @@
 // The image surface in a Wayland compositor, where a buffer holds the
 // picture together with the pictures foretold to follow it: what the
-// compositor shows (weston-screenshooter) must be the picture at every
-// step, whether the forecast was right or wrong, and across the surface
-// going and coming back and the backing store taking over.
+// compositor shows (see ScreenPicture.h) must be the picture at every step,
+// whether the forecast was right or wrong, and across the surface going and
+// coming back and the backing store taking over. Run in weston, mutter and
+// kwin, which each show a move within a buffer in their own way.
 #include "platform/surface/ImageSurface.h"
 #include "tests/platform/ScreenPicture.h"
+#include "tests/platform/WaylandGlobals.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -83,6 +85,21 @@ bool OnScreen(const QImage &Picture)
     return ShowsPicture(ScreenPicture(), Picture);
 }
 
+// Whether the surface may move within a buffer of pictures: not where the
+// compositor scales by fractions, where every picture must still be shown,
+// each in a buffer of its own.
+bool MovesExpected()
+{
+    static const bool expected = !CompositorScalesByFractions();
+    return expected;
+}
+
+// The pictures a test expects to see moved to: Count, or none.
+int Moves(int Count)
+{
+    return MovesExpected() ? Count : 0;
+}
+
 int TSurfaceWindow::FirstNotShown(int From, int To)
 {
     for (int n = From; n <= To; ++n) {
@@ -133,6 +150,12 @@ void TestImageSurface::foretoldPicturesAreShownByMoving()
     QFETCH(int, count);
     QFETCH(int, minMoved);
     QFETCH(int, maxAttached);
+    // Each picture in a buffer of its own, or twice where the compositor
+    // makes the window draw again.
+    if (!MovesExpected()) {
+        minMoved = 0;
+        maxAttached = 2 * 13;
+    }
     TSurfaceWindow w;
     w.Offset = offset;
     w.Count = count;
@@ -158,7 +181,7 @@ void TestImageSurface::surfaceGoesAndComesBack()
     for (int n = 1; n <= 3; ++n)
         w.Step(n);
     QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
-    QVERIFY(w.Surface->PicturesMoved() >= 2);
+    QVERIFY(w.Surface->PicturesMoved() >= Moves(2));
     for (int round = 0; round < 2; ++round) {
         w.Surface->Holder()->hide();
         QCoreApplication::processEvents();
@@ -167,7 +190,7 @@ void TestImageSurface::surfaceGoesAndComesBack()
         QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
         const int moved = w.Surface->PicturesMoved();
         QCOMPARE(w.FirstNotShown(11 + round * 10, 14 + round * 10), 0);
-        QVERIFY(w.Surface->PicturesMoved() > moved);
+        QVERIFY(w.Surface->PicturesMoved() >= moved + Moves(1));
     }
 }
 
@@ -181,7 +204,7 @@ void TestImageSurface::backingStoreTakesOverAndGivesBack()
     QVERIFY(w.Exposed);
     for (int n = 1; n <= 4; ++n)
         w.Step(n);
-    QVERIFY(w.Surface->PicturesMoved() >= 3);
+    QVERIFY(w.Surface->PicturesMoved() >= Moves(3));
     const int attached = w.Surface->BuffersAttached();
     // Not opaque 32-bit: the backing store draws it.
     w.Picture = Pattern(50).convertToFormat(QImage::Format_ARGB32);
@@ -193,7 +216,7 @@ void TestImageSurface::backingStoreTakesOverAndGivesBack()
     const int moved = w.Surface->PicturesMoved();
     QCOMPARE(w.FirstNotShown(51, 55), 0);
     QVERIFY(w.Surface->BuffersAttached() > attached);
-    QVERIFY(w.Surface->PicturesMoved() > moved);
+    QVERIFY(w.Surface->PicturesMoved() >= moved + Moves(1));
 }
 
 QTEST_MAIN(TestImageSurface)
