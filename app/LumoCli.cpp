@@ -26,6 +26,7 @@
 #include <QStringList>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -434,15 +435,21 @@ int Render(const RenderOptions &options)
 
 QByteArray ReadInput(const QString &file)
 {
-    QFile in;
     if (file == QStringLiteral("-")) {
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            throw EFOpenError(QStringLiteral("Cannot read the standard input"));
-    } else {
-        in.setFileName(file);
-        if (!in.open(QIODevice::ReadOnly))
-            throw EFOpenError(QStringLiteral("Cannot open file %1: %2").arg(file, OpenReason(file)));
+        // Read as the stream it is: under Windows QFile takes a piped
+        // standard input for a file it may seek in, and fails on it.
+        QByteArray data;
+        char chunk[65536];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
+            data.append(chunk, qsizetype(n));
+        if (std::ferror(stdin))
+            throw EStreamError(QStringLiteral("Cannot read file %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+        return data;
     }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file %1: %2").arg(file, OpenReason(file)));
     QByteArray data = in.readAll();
     if (in.error() != QFileDevice::NoError)
         throw EStreamError(QStringLiteral("Cannot read file %1: %2").arg(file, in.errorString()));

@@ -9,6 +9,7 @@
 #include "tests/platform/BoardPeers.h"
 #endif
 #include "tests/platform/FieldDump.h"
+#include "tests/platform/SystemWords.h"
 
 #include <gif_lib.h>
 
@@ -643,7 +644,7 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("--png"), QStringLiteral("%1/taken")}
             << QByteArray("Cannot create file %1/taken/frame-00001.png: Filename refers to a directory.\n");
         QTest::newRow("gif under a file") << QStringList{QStringLiteral("--gif"), QStringLiteral("%1/file/a.gif")}
-                                          << QByteArray("Cannot create file %1/file/a.gif: Not a directory.\n");
+                                          << ("Cannot create file %1/file/a.gif: " + CreateWords(ENOTDIR).toUtf8() + ".\n");
         QTest::newRow("missing document") << QStringList{QStringLiteral("@missing"), QStringLiteral("--text")}
                                           << QByteArray("Cannot open file %1/missing.rtf: No such file or directory.\n");
     }
