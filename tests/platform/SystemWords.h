@@ -22,13 +22,20 @@ inline QString CreateWords(int error)
     // would rename the message box of the tests to MessageBoxW).
     constexpr int PathNotFound = 3;
     constexpr int AccessDenied = 5;
+    // Windows' words end in a full stop, which the messages do not double.
+    const auto words = [](int code) {
+        QString text = qt_error_string(code);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        return text;
+    };
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return qt_error_string(PathNotFound);
+        return words(PathNotFound);
     case EACCES:
     case EPERM:
-        return qt_error_string(AccessDenied);
+        return words(AccessDenied);
     default:
         break;
     }
