@@ -83,6 +83,14 @@ fi
 # shortcuts and the file's path are typed on the US one.
 setxkbmap ru
 
+# Opens a file dialog by its key and names the file in it.
+choose_file() { # choose_file KEY SHOT
+  xdotool key "$1"; sleep 3
+  shot "$2"
+  xdotool type --delay 60 "$winfile"; sleep 0.5
+  xdotool key Return; sleep 3
+}
+
 folder="$tmp/Мои тексты"
 mkdir -p "$folder"
 file="$folder/Моё табло.rtf"
@@ -109,10 +117,7 @@ xdotool key ctrl+r; sleep 0.3; xdotool key ctrl+f; sleep 0.3
 xdotool key ctrl+End; sleep 0.5
 shots styled
 
-xdotool key ctrl+s; sleep 3
-shot save-dialog
-xdotool type --delay 60 "$winfile"; sleep 0.5
-xdotool key Return; sleep 3
+choose_file ctrl+s save-dialog
 shot saved
 check "saved under a Cyrillic name with a space" test -s "$file"
 
@@ -127,10 +132,7 @@ for i in 1 2 3 4 5 6 7 8; do
 done
 xdotool key ctrl+n; sleep 2
 shot new
-xdotool key ctrl+o; sleep 3
-shot open-dialog
-xdotool type --delay 60 "$winfile"; sleep 0.5
-xdotool key Return; sleep 3
+choose_file ctrl+o open-dialog
 xdotool key ctrl+End; sleep 0.5
 shots reopened
 check "the text and its colours come back" same_field styled reopened
