@@ -19,13 +19,15 @@ namespace {
 
 constexpr int PixelBytes = 4;
 // Two are enough when the compositor lets go of a buffer as the next one
-// arrives; a third covers one that holds on until it has drawn.
-constexpr size_t MaxBuffers = 3;
+// arrives; a third covers one that holds on until it has drawn, and a fourth
+// the picture that a window's surface keeps under a surface of our own.
+constexpr size_t MaxBuffers = 4;
 // A buffer of pictures holds at most this many, in at most this much
 // memory: enough for the steps between two changes that cannot be foretold
 // (a board's blink ticks come every 20 steps).
 constexpr int MaxPictures = 32;
 constexpr size_t MaxPictureBytes = size_t(8) << 20;
+constexpr bool QtTakesViewport = QT_VERSION >= QT_VERSION_CHECK(6, 5, 0);
 
 struct TBuffer
 {
@@ -58,9 +60,22 @@ struct TWaylandBuffers::TState
     bool SurfaceWatched = false;
     // Where the compositor scales by fractions, Qt 6.5 and later give a
     // window's surface a viewport of their own, and a surface can have only
-    // one. Such a compositor (kwin 5.27) was also measured to spend twice
-    // what Qt's backing store costs it on moves within a buffer of pictures.
+    // one. There the buffers of pictures go to a surface of our own instead
+    // (OwnSurface): a sub-surface that covers the window's and takes no
+    // input. The window's own surface keeps the first picture, without which
+    // its sub-surface would not be shown at all.
+    //
+    // Under Qt 6.4 such a compositor is Debian 12's kwin 5.27, which takes in
+    // the whole buffer again at each attach: the moves cost it two to five
+    // times what Qt's backing store does (kwin 6.3 and mutter 48, under
+    // Qt 6.8, were measured not to). There each step has a buffer of its own.
     bool FractionalScale = false;
+    bool OwnSurface = false;
+    wl_compositor *Compositor = nullptr;
+    wl_subcompositor *Subcompositor = nullptr;
+    wl_surface *Own = nullptr;
+    wl_subsurface *OwnSub = nullptr;
+    QSize OwnOpaque;
     wp_viewport *Viewport = nullptr;
     // Whether the compositor shows a new part of the buffer it already has
     // without the buffer being attached again: GNOME's mutter, known by its
@@ -77,7 +92,8 @@ struct TWaylandBuffers::TState
     int Attached = 0;
     int Moved = 0;
 
-    static void Global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
+    static void Global(void *data, wl_registry *registry, uint32_t name, const char *interface,
+                       uint32_t version)
     {
         auto *state = static_cast<TState *>(data);
         if (!state->Shm && std::strcmp(interface, wl_shm_interface.name) == 0)
@@ -85,6 +101,13 @@ struct TWaylandBuffers::TState
         else if (!state->Viewporter && std::strcmp(interface, wp_viewporter_interface.name) == 0)
             state->Viewporter = static_cast<wp_viewporter *>(
                 wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+        else if (!state->Compositor && std::strcmp(interface, wl_compositor_interface.name) == 0
+                 && version >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
+            state->Compositor = static_cast<wl_compositor *>(wl_registry_bind(
+                registry, name, &wl_compositor_interface, WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION));
+        else if (!state->Subcompositor && std::strcmp(interface, wl_subcompositor_interface.name) == 0)
+            state->Subcompositor = static_cast<wl_subcompositor *>(
+                wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
         else if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0)
             state->FractionalScale = true;
         else if (std::strcmp(interface, "gtk_shell1") == 0)
@@ -94,17 +117,48 @@ struct TWaylandBuffers::TState
     // Showing part of a buffer also needs damage in buffer pixels (see Show).
     bool ViewportsAllowed(wl_surface *Surface) const
     {
-        return Viewporter && SurfaceWatched && !FractionalScale
-               && wl_proxy_get_version(reinterpret_cast<wl_proxy *>(Surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+        if (!Viewporter || !SurfaceWatched || (FractionalScale && !QtTakesViewport))
+            return false;
+        if (OwnSurface)
+            return Compositor && Subcompositor;
+        return wl_proxy_get_version(reinterpret_cast<wl_proxy *>(Surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+    }
+
+    // The surface that shows part of a buffer over Window's: Window's own,
+    // or where that has Qt's viewport, ours above it, made at the first call.
+    wl_surface *ViewportSurface(wl_surface *Window)
+    {
+        if (!OwnSurface)
+            return Window;
+        if (!Own) {
+            Own = wl_compositor_create_surface(Compositor);
+            // The pointer goes through to the window beneath, as it does
+            // through the window's own surface.
+            wl_region *none = wl_compositor_create_region(Compositor);
+            wl_surface_set_input_region(Own, none);
+            wl_region_destroy(none);
+            OwnSub = wl_subcompositor_get_subsurface(Subcompositor, Own, Window);
+            // Each step is shown as it is committed, not with the window's
+            // next commit.
+            wl_subsurface_set_desync(OwnSub);
+        }
+        return Own;
     }
 
     // Takes back the part shown; the surface shows its whole buffer again
-    // from its next commit.
+    // from its next commit, and a surface of our own goes at once.
     void DropViewport()
     {
         if (Viewport)
             wp_viewport_destroy(Viewport);
         Viewport = nullptr;
+        if (OwnSub)
+            wl_subsurface_destroy(OwnSub);
+        OwnSub = nullptr;
+        if (Own)
+            wl_surface_destroy(Own);
+        Own = nullptr;
+        OwnOpaque = QSize();
         Shown = nullptr;
     }
 
@@ -119,6 +173,10 @@ struct TWaylandBuffers::TState
             Drop(*b);
         if (Viewporter)
             wp_viewporter_destroy(Viewporter);
+        if (Subcompositor)
+            wl_subcompositor_destroy(Subcompositor);
+        if (Compositor)
+            wl_compositor_destroy(Compositor);
         if (Shm)
             wl_shm_destroy(Shm);
         if (Registry)
@@ -221,6 +279,10 @@ std::unique_ptr<TWaylandBuffers> TWaylandBuffers::Create(QWindow *Window)
     wl_registry_add_listener(state->Registry, &listener, state.get());
     if (wl_display_roundtrip_queue(display, state->Queue) < 0 || !state->Shm)
         return nullptr;
+    // LUMO_WAYLAND_OWN_SURFACE=1 takes a surface of our own for the buffers
+    // of pictures where the window's would do, to try that path anywhere.
+    state->OwnSurface = (state->FractionalScale && QtTakesViewport)
+                        || qEnvironmentVariableIntValue("LUMO_WAYLAND_OWN_SURFACE") == 1;
     return std::unique_ptr<TWaylandBuffers>(new TWaylandBuffers(std::move(state)));
 }
 
@@ -261,26 +323,44 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
     if (s.Viewport && s.Shown && s.ShownPicture + 1 < s.ShownPictures && s.Shown->Size.width() == width
         && s.Shown->Size.height() >= height * s.ShownPictures
         && SamePicture(Image, s.Shown->Data + pictureBytes * size_t(s.ShownPicture + 1))) {
+        wl_surface *target = s.Own ? s.Own : surface;
         ++s.ShownPicture;
         // The same buffer again where the compositor needs it to show the
         // new part. One that holds the buffer lets go of it only when
         // another replaces it, so this brings no event back.
         if (!s.MovesAlone)
-            wl_surface_attach(surface, s.Shown->Buffer, 0, 0);
+            wl_surface_attach(target, s.Shown->Buffer, 0, 0);
         wp_viewport_set_source(s.Viewport, wl_fixed_from_int(0), wl_fixed_from_int(s.ShownPicture * height),
                                wl_fixed_from_int(width), wl_fixed_from_int(height));
         // The picture left as well as the one shown: mutter 43 clips the
         // damage by the part shown before the commit, and redraws nothing
         // for damage outside it.
-        wl_surface_damage_buffer(surface, 0, (s.ShownPicture - 1) * height, width, 2 * height);
-        wl_surface_commit(surface);
+        wl_surface_damage_buffer(target, 0, (s.ShownPicture - 1) * height, width, 2 * height);
+        wl_surface_commit(target);
         wl_display_flush(s.Display);
         ++s.Moved;
         return true;
     }
 
-    if (!s.Viewport && s.ViewportsAllowed(surface))
-        s.Viewport = wp_viewporter_get_viewport(s.Viewporter, surface);
+    const bool viewport = s.Viewport || s.ViewportsAllowed(surface);
+    const bool ownMade = viewport && s.OwnSurface && !s.Own;
+    wl_surface *target = viewport ? s.ViewportSurface(surface) : surface;
+    if (ownMade) {
+        // The window's surface takes the picture too, committed after the
+        // sub-surface was made: that commit puts the sub-surface on it.
+        TBuffer *under = s.FreeBuffer(QSize(width, height));
+        if (!under)
+            return false;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(under->Data + size_t(y) * rowBytes, Image.constScanLine(y), rowBytes);
+        wl_surface_attach(surface, under->Buffer, 0, 0);
+        wl_surface_damage(surface, 0, 0, width, height);
+        wl_surface_commit(surface);
+        under->Busy = true;
+        ++s.Attached;
+    }
+    if (viewport && !s.Viewport)
+        s.Viewport = wp_viewporter_get_viewport(s.Viewporter, target);
     // Room for the pictures foretold, where there are any.
     int room = 1;
     if (s.Viewport && Ahead)
@@ -295,7 +375,15 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
     if (room > 1 && Ahead)
         ahead = std::clamp(Ahead(b->Data + pictureBytes, qsizetype(rowBytes), room - 1), 0, room - 1);
     s.LastSurface = surface;
-    wl_surface_attach(surface, b->Buffer, 0, 0);
+    if (s.Own && s.OwnOpaque != Image.size()) {
+        // Nothing beneath it need be drawn.
+        wl_region *all = wl_compositor_create_region(s.Compositor);
+        wl_region_add(all, 0, 0, width, height);
+        wl_surface_set_opaque_region(s.Own, all);
+        wl_region_destroy(all);
+        s.OwnOpaque = Image.size();
+    }
+    wl_surface_attach(target, b->Buffer, 0, 0);
     if (s.Viewport) {
         wp_viewport_set_source(s.Viewport, wl_fixed_from_int(0), wl_fixed_from_int(0), wl_fixed_from_int(width),
                                wl_fixed_from_int(height));
@@ -306,11 +394,11 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
     // it is only moved to them. A single picture sits at the top of the
     // buffer, where buffer and surface pixels are the same.
     if (s.Viewport)
-        wl_surface_damage_buffer(surface, 0, 0, b->Size.width(), b->Size.height());
+        wl_surface_damage_buffer(target, 0, 0, b->Size.width(), b->Size.height());
     else
         for (const QRect &r : damage)
-            wl_surface_damage(surface, r.x(), r.y(), r.width(), r.height());
-    wl_surface_commit(surface);
+            wl_surface_damage(target, r.x(), r.y(), r.width(), r.height());
+    wl_surface_commit(target);
     b->Busy = true;
     s.Shown = b;
     s.ShownPictures = 1 + ahead;

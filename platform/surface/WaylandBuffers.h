@@ -16,11 +16,12 @@ class QWindow;
 //
 // Even so, every buffer the compositor lets go of sends an event, and each
 // event wakes Qt's event threads and then its main thread. Where the
-// compositor can show part of a buffer (wp_viewporter) and does not scale by
-// fractions, a buffer therefore holds the picture and the pictures its owner
-// can already tell will follow it, one below the other; while the pictures
-// shown are the ones foretold, a picture costs only a move of the part
-// shown, and the compositor sends nothing back.
+// compositor can show part of a buffer (wp_viewporter), a buffer therefore
+// holds the picture and the pictures its owner can already tell will follow
+// it, one below the other; while the pictures shown are the ones foretold, a
+// picture costs only a move of the part shown, and the compositor sends
+// nothing back. Where Qt keeps the window's surface's one viewport for
+// itself, those buffers go to a sub-surface of our own over it.
 class TWaylandBuffers
 {
 public:

@@ -86,11 +86,12 @@ bool OnScreen(const QImage &Picture)
 }
 
 // Whether the surface may move within a buffer of pictures: not where the
-// compositor scales by fractions, where every picture must still be shown,
-// each in a buffer of its own.
+// compositor scales by fractions under a Qt that leaves the window's
+// viewport alone (Debian 12's kwin), where every picture must still be
+// shown, each in a buffer of its own.
 bool MovesExpected()
 {
-    static const bool expected = !CompositorScalesByFractions();
+    static const bool expected = QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) || !CompositorScalesByFractions();
     return expected;
 }
 
