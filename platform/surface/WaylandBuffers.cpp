@@ -75,7 +75,8 @@ struct TWaylandBuffers::TState
     wl_subcompositor *Subcompositor = nullptr;
     wl_surface *Own = nullptr;
     wl_subsurface *OwnSub = nullptr;
-    QSize OwnOpaque;
+    // The size of the picture beneath it and of its opaque region.
+    QSize OwnSize;
     wp_viewport *Viewport = nullptr;
     // Whether the compositor shows a new part of the buffer it already has
     // without the buffer being attached again: GNOME's mutter, known by its
@@ -158,7 +159,7 @@ struct TWaylandBuffers::TState
         if (Own)
             wl_surface_destroy(Own);
         Own = nullptr;
-        OwnOpaque = QSize();
+        OwnSize = QSize();
         Shown = nullptr;
     }
 
@@ -312,6 +313,10 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
         return false;
     if (surface != s.LastSurface)
         s.DropViewport();
+    // The window's surface beneath ours keeps its picture's size: one of
+    // another size would show past our surface's edge or leave it unshown.
+    if (s.Own && s.OwnSize != Image.size())
+        s.DropViewport();
     const int width = Image.width();
     const int height = Image.height();
     const size_t rowBytes = size_t(width) * PixelBytes;
@@ -358,6 +363,12 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
         wl_surface_commit(surface);
         under->Busy = true;
         ++s.Attached;
+        // Nothing beneath ours need be drawn.
+        wl_region *all = wl_compositor_create_region(s.Compositor);
+        wl_region_add(all, 0, 0, width, height);
+        wl_surface_set_opaque_region(target, all);
+        wl_region_destroy(all);
+        s.OwnSize = Image.size();
     }
     if (viewport && !s.Viewport)
         s.Viewport = wp_viewporter_get_viewport(s.Viewporter, target);
@@ -375,14 +386,6 @@ bool TWaylandBuffers::Show(const QImage &Image, const QRegion &Damage, const TAh
     if (room > 1 && Ahead)
         ahead = std::clamp(Ahead(b->Data + pictureBytes, qsizetype(rowBytes), room - 1), 0, room - 1);
     s.LastSurface = surface;
-    if (s.Own && s.OwnOpaque != Image.size()) {
-        // Nothing beneath it need be drawn.
-        wl_region *all = wl_compositor_create_region(s.Compositor);
-        wl_region_add(all, 0, 0, width, height);
-        wl_surface_set_opaque_region(s.Own, all);
-        wl_region_destroy(all);
-        s.OwnOpaque = Image.size();
-    }
     wl_surface_attach(target, b->Buffer, 0, 0);
     if (s.Viewport) {
         wp_viewport_set_source(s.Viewport, wl_fixed_from_int(0), wl_fixed_from_int(0), wl_fixed_from_int(width),

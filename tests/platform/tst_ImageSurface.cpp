@@ -9,6 +9,7 @@
 #include "tests/platform/WaylandGlobals.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 
@@ -123,6 +124,7 @@ private slots:
     void foretoldPicturesAreShownByMoving();
     void surfaceGoesAndComesBack();
     void backingStoreTakesOverAndGivesBack();
+    void shrunkSurfaceLeavesNothingBehind();
 };
 
 void TestImageSurface::init()
@@ -218,6 +220,35 @@ void TestImageSurface::backingStoreTakesOverAndGivesBack()
     QCOMPARE(w.FirstNotShown(51, 55), 0);
     QVERIFY(w.Surface->BuffersAttached() > attached);
     QVERIFY(w.Surface->PicturesMoved() >= moved + Moves(1));
+}
+
+// A narrower picture once the surface has shrunk: nothing of the wider
+// picture before it may be left on the screen beside it (under a surface of
+// the buffers' own, the window's surface beneath keeps a picture too).
+void TestImageSurface::shrunkSurfaceLeavesNothingBehind()
+{
+    TSurfaceWindow w;
+    QVERIFY(w.Exposed);
+    for (int n = 1; n <= 3; ++n)
+        w.Step(n);
+    QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
+    // The forecast renders pictures of the full width: none from here on.
+    w.Count = 0;
+    // The window shows the new picture when it has taken its new size, as a
+    // board's window does when its dots change size.
+    w.Picture = Pattern(10).copy(0, 0, Width / 2, Height);
+    w.Area->resize(Width / 2, Height);
+    // The picture, and beside it the window's own background.
+    QImage besideIt(Width / 2 + 16, Height, QImage::Format_RGB32);
+    besideIt.fill(w.Window.palette().color(QPalette::Window));
+    QPainter(&besideIt).drawImage(0, 0, w.Picture);
+    QTRY_VERIFY_WITH_TIMEOUT(OnScreen(besideIt), 5000);
+    // And it goes on showing each picture.
+    for (int n = 11; n <= 13; ++n) {
+        w.Picture = Pattern(n).copy(0, 0, Width / 2, Height);
+        w.Surface->Show();
+        QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
+    }
 }
 
 QTEST_MAIN(TestImageSurface)
