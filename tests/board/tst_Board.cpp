@@ -566,9 +566,10 @@ void TestBoard::screenShowsTheRunningBoard()
     QCOMPARE(steps, 40);
     // With buffers of its own in a Wayland compositor, most steps only move
     // to a picture the board foretold (a blink tick every 20 steps cannot be
-    // foretold); none where the compositor scales by fractions.
+    // foretold); none where the compositor scales by fractions under a Qt
+    // that leaves the window's viewport alone (Debian 12's kwin).
 #ifdef LUMO_TEST_WAYLAND
-    const bool moves = !CompositorScalesByFractions();
+    const bool moves = QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) || !CompositorScalesByFractions();
 #else
     const bool moves = true;
 #endif
