@@ -11,10 +11,10 @@
 #include "platform/BoardLink.h"
 #include "platform/Exceptions.h"
 #include "platform/FileReason.h"
-#include "platform/controls/RichEdit.h"
+#include "platform/FieldDocument.h"
 #include "platform/rtf/RtfWriter.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTextDocument>
 
 #include <cctype>
 #include <cerrno>
@@ -324,10 +325,11 @@ RenderOptions RenderOptionsOf(const TCliArguments &args)
     return options;
 }
 
-// The field's own message names the system's reason already.
-void LoadDocument(TRichEdit &edit, const QString &file)
+// The document as the editor's field holds it once the file is loaded; the
+// loader's own message names the system's reason already.
+void LoadDocument(QTextDocument &document, const QString &file)
 {
-    edit.Lines.LoadFromFile(file);
+    FieldDocument::Load(document, file);
 }
 
 int Fail(const Exception &e)
@@ -356,9 +358,9 @@ int RunCommand(Work &&work)
 
 QByteArray BoardString(const QString &file)
 {
-    TRichEdit edit;
-    LoadDocument(edit, file);
-    return WinToDos(AttrTxtToStr(edit));
+    QTextDocument document;
+    LoadDocument(document, file);
+    return WinToDos(AttrTxtToStr(document));
 }
 
 int Encode(const QString &file, bool raw)
@@ -522,12 +524,12 @@ int Decode(const TCliArguments &args)
                 lines << QStringLiteral("%1: offset %2: %3.").arg(name).arg(f.Offset).arg(f.What);
             throw EConvertError(lines.join(u'\n'));
         }
-        TRichEdit edit;
-        StrToAttrTxt(edit, decoded.Runs);
+        QTextDocument document;
+        StrToAttrTxt(document, decoded.Runs);
         if (args.Has(QStringLiteral("-o"))) {
-            edit.Lines.SaveToFile(args.Values.value(QStringLiteral("-o")));
+            FieldDocument::Save(document, args.Values.value(QStringLiteral("-o")));
         } else {
-            Write(stdout, RtfWriter::Write(*edit.document()));
+            Write(stdout, RtfWriter::Write(document));
         }
     });
 }
@@ -542,10 +544,10 @@ QString CodeOf(const QString &character)
 int Info(const TCliArguments &args)
 {
     return RunCommand([&] {
-        TRichEdit edit;
-        LoadDocument(edit, args.File);
-        const QByteArray text = edit.Lines.Text();
-        const QByteArray board = WinToDos(AttrTxtToStr(edit));
+        QTextDocument document;
+        LoadDocument(document, args.File);
+        const QByteArray text = LinesText(document);
+        const QByteArray board = WinToDos(AttrTxtToStr(document));
         const TBoardInfo info = BoardInfo(text, board, args.Number(QStringLiteral("--columns"), DefaultColumns));
         const double seconds = double(info.PassMilliseconds) / 1000.0;
         QByteArray out;
@@ -612,10 +614,11 @@ int UsageFailure(const QString &message)
 
 int main(int argc, char *argv[])
 {
-    // The field and the board are widgets, so a QApplication is needed; it
-    // must not need a display. A platform named in the environment is meant
-    // for the desktop's programs (and is often inherited over SSH, in cron or
-    // in a container, where its display is missing), not for this tool.
+    // Documents are read, encoded and written and the board's frames drawn
+    // without a widget, so no application of widgets is made; nor is a
+    // display needed. A platform named in the environment is meant for the
+    // desktop's programs (and is often inherited over SSH, in cron or in a
+    // container, where its display is missing), not for this tool.
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef Q_OS_WIN
     // The board string and RTF are bytes: no CR before each LF, no end at ^Z.
@@ -623,7 +626,7 @@ int main(int argc, char *argv[])
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     qInstallMessageHandler(QtMessages);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {

@@ -1,15 +1,18 @@
 // The large document (about 5 MB, 1.3 million characters in short coloured
 // runs): loading it into a field nobody sees, encoding it as lumo-cli encode
-// does, opening it in the shown main window, and using the window afterwards.
+// does and as the window does, opening it in the shown main window, and
+// using the window afterwards.
 #include "BenchMain.h"
 #include "LargeDocument.h"
 
 #include "editor/Encoder.h"
 #include "editor/UEdit.h"
+#include "platform/FieldDocument.h"
 #include "platform/controls/RichEdit.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -42,13 +45,26 @@ void BM_EncodeShortRunsLikeLumoCli(benchmark::State &state)
 {
     qsizetype size = 0;
     for (auto _ : state) {
-        TRichEdit edit;
-        edit.Lines.LoadFromFile(DocumentPath());
-        size = WinToDos(AttrTxtToStr(edit)).size();
+        QTextDocument document;
+        FieldDocument::Load(document, DocumentPath());
+        size = WinToDos(AttrTxtToStr(document)).size();
     }
     state.counters["board_bytes"] = double(size);
 }
 BENCHMARK(BM_EncodeShortRunsLikeLumoCli)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The encoder as the window's "Эмулятор" runs it on the loaded text: the
+// caret goes after the last character once.
+void BM_EncodeShortRunsInField(benchmark::State &state)
+{
+    TRichEdit edit;
+    edit.Lines.LoadFromFile(DocumentPath());
+    qsizetype size = 0;
+    for (auto _ : state)
+        size = AttrTxtToStr(edit).size();
+    state.counters["board_bytes"] = double(size);
+}
+BENCHMARK(BM_EncodeShortRunsInField)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Open as the window does it once the dialog has named the file, then the
 // window's next paint.

@@ -1,10 +1,14 @@
 #include "editor/Decoder.h"
 
 #include "editor/Encoder.h"
-#include "platform/controls/RichEdit.h"
+#include "platform/FieldDocument.h"
+#include "platform/codepages/CodePage1251.h"
+#include "platform/rtf/CharFormat.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <array>
-#include <limits>
 
 namespace {
 
@@ -131,17 +135,18 @@ TFontStyles CodeStyle(int Code)
     return {};
 }
 
-void StrToAttrTxt(TRichEdit &Edit, const std::vector<TBoardRun> &Runs)
+void StrToAttrTxt(QTextDocument &Document, const std::vector<TBoardRun> &Runs)
 {
-    const int maxLength = Edit.MaxLength();
-    Edit.SetMaxLength(std::numeric_limits<int>::max());
-    Edit.Batch([&] {
-        Edit.Clear();
-        for (const TBoardRun &run : Runs) {
-            Edit.SelAttributes.SetColor(CodeColor(run.Code));
-            Edit.SelAttributes.SetStyle(CodeStyle(run.Code));
-            Edit.SetSelText(run.Text);
-        }
-    });
-    Edit.SetMaxLength(maxLength);
+    FieldDocument::Reset(Document);
+    const QTextCharFormat typing = FieldDocument::TypingFormat();
+    QTextCursor c(&Document);
+    // Inside an edit block the cursor does not measure the line for its x.
+    c.beginEditBlock();
+    for (const TBoardRun &run : Runs) {
+        QTextCharFormat format = typing;
+        CharFormat::SetColor(format, CodeColor(run.Code));
+        CharFormat::SetStyles(format, CodeStyle(run.Code));
+        c.insertText(CodePage1251::Sanitize(CodePage1251::Decode(run.Text)), format);
+    }
+    c.endEditBlock();
 }

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class TRichEdit;
+class QTextDocument;
 
 // The code page 1251 byte that WinToDos turns into Board, or -1 when no byte
 // becomes it. Where several bytes become the same one (the symbols shown as
@@ -51,6 +51,7 @@ TDecodedBoardString DecodeBoardString(QByteArrayView Board);
 TColor CodeColor(int Code);
 TFontStyles CodeStyle(int Code);
 
-// Replaces the field's text with the runs, each in its colour and mode; the
-// field takes them whatever its length limit.
-void StrToAttrTxt(TRichEdit &Edit, const std::vector<TBoardRun> &Runs);
+// Replaces the document's text with what typing the runs into a new field
+// would give, whatever its length limit: each run in its colour and mode,
+// the field's typing format otherwise. Needs no widget.
+void StrToAttrTxt(QTextDocument &Document, const std::vector<TBoardRun> &Runs);

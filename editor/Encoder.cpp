@@ -3,6 +3,9 @@
 #include "platform/Convert.h"
 #include "platform/controls/RichEdit.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -73,60 +76,93 @@ int Seconds(const QByteArray &Digit, int Marker)
 
 } // namespace
 
-QByteArray AttrTxtToStr(TRichEdit &Edit)
+QByteArray AttrTxtToStr(const std::vector<TTextRun> &Runs, int *CaretAfterRead)
 {
-    std::vector<int> caretAfter;
-    const QByteArray kept = KeptText(Edit.Lines.Text(), &caretAfter);
-
-    const auto readAt = [&Edit](int caret, TFontStyles &style, TColor &color) {
-        Edit.SetSelStart(caret);
-        style = Edit.SelAttributes.Style();
-        color = Edit.SelAttributes.Color();
-    };
-
-    QByteArray out;
-    out.reserve(kept.size() + 16);
-    // Every read moves the caret and is reported; the widget's caret follows once.
-    Edit.DeferCaretMoves([&] {
-        TFontStyles prevStyle;
-        TColor prevColor;
-        readAt(kept.isEmpty() ? 1 : caretAfter[0], prevStyle, prevColor);
-        if (const int code = AttrCode(prevStyle, prevColor)) {
-            out.append(AttrSwitch);
-            out.append(char(code));
-        }
-
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            const auto c = static_cast<unsigned char>(kept[i]);
-            const bool afterMarker = i > 0 && static_cast<unsigned char>(kept[i - 1]) == PauseMarker;
-            TFontStyles style;
-            TColor color;
-            readAt(caretAfter[size_t(i)], style, color);
-            if (!afterMarker) {
-                if (style != prevStyle || color != prevColor) {
-                    if (const int code = AttrCode(style, color)) {
-                        out.append(AttrSwitch);
-                        out.append(char(code));
-                    }
-                }
-                prevStyle = style;
-                prevColor = color;
-            }
-            if (afterMarker)
-                out.append(char(Seconds(QByteArray(1, char(c)), caretAfter[size_t(i - 1)] - 1)));
-            else if (c == PauseMarker)
-                out.append(PauseCode);
-            else
-                out.append(char(c));
-        }
+    int caret = 0;
+    const auto report = qScopeGuard([&] {
+        if (CaretAfterRead)
+            *CaretAfterRead = caret;
     });
+    const auto keeps = [](const TTextRun &run) {
+        return std::any_of(run.Text.cbegin(), run.Text.cend(),
+                           [](char c) { return static_cast<unsigned char>(c) >= BoardFormat::FirstChar; });
+    };
+    QByteArray out;
+    if (Runs.empty())
+        return out;
+    qsizetype size = 0;
+    for (const TTextRun &run : Runs)
+        size += run.Text.size();
+    out.reserve(size + 16);
+    const auto first = std::find_if(Runs.cbegin(), Runs.cend(), keeps);
+    const TTextRun &lead = first != Runs.cend() ? *first : Runs.front();
+    TFontStyles prevStyle = lead.Style;
+    TColor prevColor = lead.Color;
+    if (const int code = AttrCode(prevStyle, prevColor)) {
+        out.append(AttrSwitch);
+        out.append(char(code));
+    }
 
+    int position = 0;
+    // The caret position before the pause marker whose digit comes next; -1: none.
+    int marker = -1;
+    for (const TTextRun &run : Runs) {
+        const QByteArray &text = run.Text;
+        for (qsizetype j = 0; j < text.size(); ++j) {
+            const auto c = static_cast<unsigned char>(text[j]);
+            if (c == '\r' && j + 1 < text.size() && text[j + 1] == '\n')
+                ++j;
+            ++position;
+            if (c < BoardFormat::FirstChar) {
+                if (caret == 0)
+                    caret = 1;
+                continue;
+            }
+            caret = position;
+            if (marker >= 0) {
+                out.append(char(Seconds(QByteArray(1, char(c)), marker)));
+                marker = -1;
+                continue;
+            }
+            if (run.Style != prevStyle || run.Color != prevColor) {
+                if (const int code = AttrCode(run.Style, run.Color)) {
+                    out.append(AttrSwitch);
+                    out.append(char(code));
+                }
+                prevStyle = run.Style;
+                prevColor = run.Color;
+            }
+            if (c == PauseMarker) {
+                out.append(PauseCode);
+                marker = position - 1;
+            } else {
+                out.append(char(c));
+            }
+        }
+    }
     // A marker at the very end has no seconds: refuse it as a missing digit,
     // so the board never gets a pause code without its seconds byte.
-    const qsizetype n = kept.size();
-    if (n > 0 && static_cast<unsigned char>(kept[n - 1]) == PauseMarker
-        && (n == 1 || static_cast<unsigned char>(kept[n - 2]) != PauseMarker))
-        Seconds(QByteArray(), caretAfter[size_t(n - 1)] - 1);
+    if (marker >= 0)
+        Seconds(QByteArray(), marker);
+    return out;
+}
+
+QByteArray AttrTxtToStr(const QTextDocument &Document)
+{
+    return AttrTxtToStr(TextRuns(Document));
+}
+
+QByteArray AttrTxtToStr(TRichEdit &Edit)
+{
+    int caret = 0;
+    QByteArray out;
+    try {
+        out = AttrTxtToStr(TextRuns(*Edit.document()), &caret);
+    } catch (const EPauseMarkerError &) {
+        Edit.PlaceCaret(caret);
+        throw;
+    }
+    Edit.PlaceCaret(caret);
     return out;
 }
 

@@ -3,12 +3,14 @@
 #include "board/BoardFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/Types.h"
+#include "platform/rtf/TextRuns.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <vector>
 
+class QTextDocument;
 class TRichEdit;
 
 using BoardFormat::AttrSwitch;
@@ -42,11 +44,26 @@ private:
 // after each in the field, where a line break (CR LF) is one position.
 QByteArray KeptText(QByteArrayView Text, std::vector<int> *CaretAfter = nullptr);
 
-// The board string of the whole text of the field, its characters still in
-// code page 1251. Reads each character's attributes by putting the caret right
-// after it, so every read raises the field's selection notification and the
-// caret ends after the last character read. A pause marker without a digit
-// after it raises EPauseMarkerError.
+// The board string of a text in runs as TextRuns gives them, its characters
+// still in code page 1251: the characters that KeptText keeps, each pause
+// marker and the digit after it as a pause code and its seconds, and an
+// attribute switch before the first of them and wherever the colour and
+// style set change, when they form a board attribute (a pause's digit
+// changes nothing). The first switch is that of the first kept character,
+// or of the first character where none is kept. A pause marker without a
+// digit after it raises EPauseMarkerError. CaretAfterRead, when given, gets
+// the caret position right after the last character read, also when that
+// error is raised: the last kept one; where none is kept, the first
+// character, or 0 in a text without any.
+QByteArray AttrTxtToStr(const std::vector<TTextRun> &Runs, int *CaretAfterRead = nullptr);
+
+// The board string of a whole document as the field holds it. Needs no widget.
+QByteArray AttrTxtToStr(const QTextDocument &Document);
+
+// The board string of the whole text of the field. The caret ends right
+// after the last character read, with no selection, and the field raises
+// OnSelectionChange once, so that the window's feedback shows that
+// character's attributes; also when EPauseMarkerError is raised.
 QByteArray AttrTxtToStr(TRichEdit &Edit);
 
 // The Cyrillic letters from code page 1251 to code page 866, symbols to what

@@ -411,6 +411,26 @@ void SetMode(TSpeedButton *button, TMenuItem *item, bool on)
     item->SetChecked(on);
 }
 
+// The first panel's words: the pause, else the mode of the style set.
+QString ModeWords(bool Pause, TFontStyles Style)
+{
+    if (Pause)
+        return QStringLiteral("Режим - пауза.");
+    if (Style == (fsUnderline | fsStrikeOut))
+        return QStringLiteral("Режим - скроллинг вверх.");
+    if (Style == TFontStyles(fsStrikeOut))
+        return QStringLiteral("Режим - скроллинг вниз.");
+    if (Style == TFontStyles(fsUnderline))
+        return QStringLiteral("Режим - мигание.");
+    return QStringLiteral("Обычный текст.");
+}
+
+void ShowSelection(TStatusBar *Bar, const TRichEdit *Edit)
+{
+    Bar->SetPanelText(1, QStringLiteral("Символ - ") + QString::number(Edit->SelStart()));
+    Bar->SetPanelText(2, QStringLiteral("Выделено - ") + QString::number(Edit->SelLength()));
+}
+
 } // namespace
 
 void TEditForm::FlashBtnClick(QObject *Sender)
@@ -465,34 +485,28 @@ void TEditForm::MPauseClick(QObject *Sender)
         run(YellowBtn, true);
 }
 
+// A screen reader hears of every change of a panel as it is made: each is
+// written once, with its last words.
 void TEditForm::EditSelectionChange(QObject *)
 {
-    StatusBar->SetPanelText(0, QStringLiteral("Обычный текст."));
-    StatusBar->SetPanelText(1, QStringLiteral("Символ - ") + QString::number(Edit->SelStart()));
-    StatusBar->SetPanelText(2, QStringLiteral("Выделено - ") + QString::number(Edit->SelLength()));
     if (Edit->Lines.Count() > 0) {
-        ShowAttributes();
-
-        // Only the character before the caret, not the whole text: this runs
-        // once per character while the encoder moves the caret over the text.
+        // Only the character before the caret, not the whole text.
         const int p = Edit->SelStart();
         SetMode(PauseBtn, MPause, p >= 1 && static_cast<unsigned char>(Edit->CharAt(p - 1)) == PauseMarker);
+        ShowAttributes();
+    } else {
+        StatusBar->SetPanelText(0, ModeWords(PauseBtn->Down(), {}));
     }
-    if (PauseBtn->Down())
-        StatusBar->SetPanelText(0, QStringLiteral("Режим - пауза."));
+    ShowSelection(StatusBar, Edit);
 }
 
 void TEditForm::ShowAttributes()
 {
-    SetMode(ScrollUpBtn, MScrollUp, Edit->SelAttributes.Style() == (fsUnderline | fsStrikeOut));
-    if (ScrollUpBtn->Down())
-        StatusBar->SetPanelText(0, QStringLiteral("Режим - скроллинг вверх."));
-    SetMode(ScrollDownBtn, MScrollDown, Edit->SelAttributes.Style() == TFontStyles(fsStrikeOut));
-    if (ScrollDownBtn->Down())
-        StatusBar->SetPanelText(0, QStringLiteral("Режим - скроллинг вниз."));
-    SetMode(FlashBtn, MFlash, Edit->SelAttributes.Style() == TFontStyles(fsUnderline));
-    if (FlashBtn->Down())
-        StatusBar->SetPanelText(0, QStringLiteral("Режим - мигание."));
+    const TFontStyles style = Edit->SelAttributes.Style();
+    StatusBar->SetPanelText(0, ModeWords(PauseBtn->Down(), style));
+    SetMode(ScrollUpBtn, MScrollUp, style == (fsUnderline | fsStrikeOut));
+    SetMode(ScrollDownBtn, MScrollDown, style == TFontStyles(fsStrikeOut));
+    SetMode(FlashBtn, MFlash, style == TFontStyles(fsUnderline));
 
     const TColor color = Edit->SelAttributes.Color();
     SetMode(RedBtn, MRed, color == clRed);
@@ -509,8 +523,8 @@ void TEditForm::ShowTypingAttributes()
     // An empty field: the selection feedback leaves the buttons alone there,
     // but what is typed next gets the field's typing attributes and no pause.
     SetMode(PauseBtn, MPause, false);
-    EditSelectionChange(Edit);
     ShowAttributes();
+    ShowSelection(StatusBar, Edit);
 }
 
 void TEditForm::ShowBtnClick(QObject *)

@@ -1,29 +1,23 @@
 // The field's core: its text as code page 1251 bytes, caret positions,
 // attributes and notifications. What comes in (keys, input methods, paste
-// and drop, the form's shortcuts), the layout hold and the deferred caret
-// moves each have a file of their own.
+// and drop, the form's shortcuts) and the layout hold each have a file of
+// their own.
 #include "platform/controls/RichEdit.h"
 
+#include "platform/FieldDocument.h"
 #include "platform/controls/ControlsAccessibility.h"
 #include "platform/controls/LineLayout.h"
 
 #include "platform/codepages/CodePage1251.h"
 #include "platform/rtf/CharFormat.h"
+#include "platform/rtf/TextRuns.h"
 
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 QByteArray TRichEdit::TLines::Text() const
 {
-    QByteArray out;
-    const int count = Count();
-    QTextBlock b = FEdit->document()->begin();
-    for (int i = 0; i < count && b.isValid(); ++i, b = b.next()) {
-        out += CodePage1251::Encode(b.text());
-        out += "\r\n";
-    }
-    return out;
+    return LinesText(*FEdit->document());
 }
 
 int TRichEdit::TLines::TextSize() const
@@ -35,11 +29,7 @@ int TRichEdit::TLines::TextSize() const
 
 int TRichEdit::TLines::Count() const
 {
-    const QTextDocument *doc = FEdit->document();
-    int n = doc->blockCount();
-    if (doc->lastBlock().length() <= 1)
-        --n;
-    return n;
+    return LineCount(*FEdit->document());
 }
 
 
@@ -47,11 +37,7 @@ QTextCharFormat TRichEdit::TTextAttributes::Format() const
 {
     if (FKind == Kind::Default)
         return FEdit->FDefaultFormat;
-    // DeferCaretMoves reads colour and style at each position and changes no text:
-    // one look-up serves both.
-    if (const QTextCharFormat *walking = FEdit->DeferredFormat())
-        return *walking;
-    const QTextCursor c = FEdit->Cursor();
+    const QTextCursor c = FEdit->textCursor();
     if (c.hasSelection()) {
         QTextCursor first(FEdit->document());
         first.setPosition(c.selectionStart() + 1);
@@ -66,7 +52,6 @@ void TRichEdit::TTextAttributes::Merge(const QTextCharFormat &format)
         FEdit->FDefaultFormat.merge(format);
         return;
     }
-    FEdit->ApplyDeferredMoves();
     QTextCursor c = FEdit->textCursor();
     FEdit->Batch([&] {
         c.mergeCharFormat(format);
@@ -75,29 +60,9 @@ void TRichEdit::TTextAttributes::Merge(const QTextCharFormat &format)
     });
 }
 
-const TRichEdit::TDecoded &TRichEdit::TTextAttributes::Decoded() const
-{
-    // Neighbouring characters mostly share a format, and equal formats share
-    // their data, so comparing is cheap where decoding is not.
-    TDecoded &d = FKind == Kind::Default ? FEdit->FDefaultDecoded : FEdit->FSelDecoded;
-    const QTextCharFormat *walking = FKind == Kind::Selection ? FEdit->DeferredFormat() : nullptr;
-    return Decode(d, walking ? *walking : Format());
-}
-
-const TRichEdit::TDecoded &TRichEdit::TTextAttributes::Decode(TDecoded &d, const QTextCharFormat &format)
-{
-    if (d.Valid && format == d.From)
-        return d;
-    d.Style = CharFormat::StylesOf(format);
-    d.Color = CharFormat::ColorOf(format);
-    d.From = format;
-    d.Valid = true;
-    return d;
-}
-
 TFontStyles TRichEdit::TTextAttributes::Style() const
 {
-    return Decoded().Style;
+    return CharFormat::StylesOf(Format());
 }
 
 void TRichEdit::TTextAttributes::SetStyle(TFontStyles style)
@@ -109,7 +74,7 @@ void TRichEdit::TTextAttributes::SetStyle(TFontStyles style)
 
 TColor TRichEdit::TTextAttributes::Color() const
 {
-    return Decoded().Color;
+    return CharFormat::ColorOf(Format());
 }
 
 void TRichEdit::TTextAttributes::SetColor(TColor color)
@@ -150,10 +115,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent), FLineLayout(new TLine
 {
     document()->setDocumentLayout(FLineLayout);
     InstallControlsAccessibility();
-    QFont font(QString::fromLatin1(DefaultFontName));
-    font.setPointSize(DefaultPointSize);
-    font.setStyleHint(QFont::TypeWriter);
-    setFont(font);
+    setFont(FieldDocument::Font());
 
     QPalette pal = palette();
     pal.setColor(QPalette::Base, ColorToQColor(clSilver));
@@ -167,13 +129,7 @@ TRichEdit::TRichEdit(QWidget *parent) : QTextEdit(parent), FLineLayout(new TLine
     setTabChangesFocus(true);
     setAcceptRichText(true);
 
-    FDefaultFormat.setFontFamilies({QString::fromLatin1(DefaultFontName)});
-    // A fixed-pitch font where Courier New is missing, in every character
-    // typed, loaded or pasted, not only where the widget's font decides.
-    FDefaultFormat.setFontStyleHint(QFont::TypeWriter);
-    FDefaultFormat.setFontPointSize(DefaultPointSize);
-    CharFormat::SetColor(FDefaultFormat, clRed);
-    CharFormat::SetStyles(FDefaultFormat, {});
+    FDefaultFormat = FieldDocument::TypingFormat();
     ResetFormats();
     document()->clearUndoRedoStacks();
 
@@ -193,31 +149,37 @@ void TRichEdit::ResetFormats()
 
 int TRichEdit::SelStart() const
 {
-    return Cursor().selectionStart();
+    return textCursor().selectionStart();
 }
 
 void TRichEdit::SetSelStart(int position)
 {
-    const int p = qBound(0, position, FDeferring ? FDeferredLength : TextLength());
-    if (FDeferring) {
-        FDeferredCursor.setPosition(p);
-        CheckSelection();
-        return;
-    }
     QTextCursor c = textCursor();
-    c.setPosition(p);
+    c.setPosition(qBound(0, position, TextLength()));
     setTextCursor(c);
+}
+
+void TRichEdit::PlaceCaret(int position)
+{
+    // A cursor of its own: a copy of the widget's keeps the typing attributes
+    // where the caret stays.
+    QTextCursor c(document());
+    c.setPosition(qBound(0, position, TextLength()));
+    Batch([&] {
+        setTextCursor(c);
+        // Unlike any place the caret can be: Flush reports it.
+        FReportedAnchor = -1;
+    });
 }
 
 int TRichEdit::SelLength() const
 {
-    const QTextCursor c = Cursor();
+    const QTextCursor c = textCursor();
     return c.selectionEnd() - c.selectionStart();
 }
 
 void TRichEdit::SetSelLength(int length)
 {
-    ApplyDeferredMoves();
     QTextCursor c = textCursor();
     const int start = c.selectionStart();
     c.setPosition(start);
@@ -227,14 +189,13 @@ void TRichEdit::SetSelLength(int length)
 
 QByteArray TRichEdit::SelText() const
 {
-    QString s = Cursor().selectedText();
+    QString s = textCursor().selectedText();
     s.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     return CodePage1251::Encode(s);
 }
 
 void TRichEdit::SetSelText(const QByteArray &text)
 {
-    ApplyDeferredMoves();
     QString s = Normalize(CodePage1251::Decode(text));
     s.truncate(qMax(0, Room()));
     QTextCursor c = textCursor();
@@ -246,7 +207,6 @@ void TRichEdit::SetSelText(const QByteArray &text)
 
 void TRichEdit::ReplaceText(int Start, int End, const QString &Text)
 {
-    ApplyDeferredMoves();
     const int length = TextLength();
     QTextCursor c = textCursor();
     c.setPosition(qBound(0, Start, length));
@@ -303,7 +263,6 @@ int TRichEdit::Room() const
 
 void TRichEdit::Clear()
 {
-    ApplyDeferredMoves();
     Batch([&] {
         clear();
         ResetFormats();
@@ -312,14 +271,11 @@ void TRichEdit::Clear()
 
 void TRichEdit::SelectAll()
 {
-    ApplyDeferredMoves();
     selectAll();
 }
 
 void TRichEdit::TextChanged()
 {
-    if (FDeferClosing)
-        return;
     if (FBatch > 0) {
         FChangePending = true;
         return;
@@ -331,7 +287,7 @@ void TRichEdit::CheckSelection()
 {
     if (FBatch > 0)
         return;
-    const QTextCursor c = Cursor();
+    const QTextCursor c = textCursor();
     if (c.anchor() == FReportedAnchor && c.position() == FReportedPosition)
         return;
     FReportedAnchor = c.anchor();

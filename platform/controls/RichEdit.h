@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/FieldDocument.h"
 #include "platform/Types.h"
-#include "platform/controls/RichEditDeferredMoves.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,12 +27,11 @@ class TRichEdit : public QTextEdit
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TRichEdit)
-    struct TDecoded;
 
 public:
     static constexpr int DefaultMaxLength = 256;
-    static constexpr int DefaultPointSize = 15; // 20 pixels at 96 dots per inch
-    static constexpr const char *DefaultFontName = "Courier New";
+    static constexpr int DefaultPointSize = FieldDocument::PointSize;
+    static constexpr const char *DefaultFontName = FieldDocument::FontName;
 
     // The text as lines.
     class TLines
@@ -86,8 +85,6 @@ public:
         enum class Kind { Selection, Default };
         TTextAttributes(TRichEdit *edit, Kind kind) : FEdit(edit), FKind(kind) {}
         QTextCharFormat Format() const;
-        const TDecoded &Decoded() const;
-        static const TDecoded &Decode(TDecoded &d, const QTextCharFormat &format);
         void Merge(const QTextCharFormat &format);
         TRichEdit *FEdit;
         Kind FKind;
@@ -102,6 +99,10 @@ public:
     int SelStart() const;
     // Leaves an empty selection at the position (clamped to the text).
     void SetSelStart(int position);
+    // The same, dropping typing attributes set at the caret, and raises
+    // OnSelectionChange once whether the caret moved or not: the selection
+    // feedback then shows the attributes of the character before it.
+    void PlaceCaret(int position);
     int SelLength() const;
     // Selects from SelStart on; the caret goes to the selection's end.
     void SetSelLength(int length);
@@ -168,24 +169,6 @@ public:
         ReleaseLayout();
     }
 
-    // Runs work that moves the caret many times, such as reading every
-    // character's attributes. Each move is reported as usual, but the
-    // widget's text cursor is set only once, at the end (or at the first
-    // write that work makes): setting it costs time in proportion to the
-    // length of its block, which would make reading a long text quadratic.
-    template <typename Work>
-    void DeferCaretMoves(Work &&work)
-    {
-        BeginDeferredMoves();
-        try {
-            work();
-        } catch (...) {
-            EndDeferredMoves();
-            throw;
-        }
-        EndDeferredMoves();
-    }
-
     // The window's commands whose shortcuts come before the field's own
     // keys (Ctrl+Y is the yellow colour there, not redo). Any other action
     // of the window leaves the field its keys.
@@ -204,16 +187,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // The caret and selection as the program sees them: the deferred moves' own cursor
-    // while DeferCaretMoves runs.
-    QTextCursor Cursor() const;
-    void BeginDeferredMoves();
-    void EndDeferredMoves();
-    // Hands the deferred moves' cursor to the widget before anything else touches it.
-    void ApplyDeferredMoves();
-    // The character format at the deferred moves' cursor; null when none run or its
-    // cursor selects.
-    const QTextCharFormat *DeferredFormat();
     // Text as the field holds it: code page 1251 characters, every kind of
     // line break a plain '\n' (a new block).
     static QString Normalize(QStringView text);
@@ -237,24 +210,7 @@ private:
     bool FChangePending = false;
     int FReportedAnchor = 0;
     int FReportedPosition = 0;
-    int FDeferDepth = 0;
-    bool FDeferring = false;
-    bool FDeferClosing = false;
-    QTextCursor FDeferredCursor;
-    // The text does not change while DeferCaretMoves runs: its length is taken once.
-    int FDeferredLength = 0;
-    TCaretFormat FDeferredCaretFormat;
     QList<QPointer<QAction>> FFormShortcuts;
-    // The last format read and what it means, for each kind of attributes.
-    struct TDecoded
-    {
-        QTextCharFormat From;
-        TFontStyles Style;
-        TColor Color = clWindowText;
-        bool Valid = false;
-    };
-    TDecoded FSelDecoded;
-    TDecoded FDefaultDecoded;
     TLineLayout *FLineLayout;
     int FLayoutHolds = 0;
     bool FLayoutHeld = false;

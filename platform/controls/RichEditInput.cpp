@@ -1,7 +1,7 @@
 // What the user puts into the field, under one rule: whatever comes in (a
-// key, an input method's text, a paste or a drop) first ends the deferred
-// caret moves, and is cut to one line of code page 1251 characters that fits
-// the room left. Also the form's shortcuts, which come before the field's keys.
+// key, an input method's text, a paste or a drop) is cut to one line of code
+// page 1251 characters that fits the room left. Also the form's shortcuts,
+// which come before the field's keys.
 #include "platform/controls/RichEdit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,7 +20,6 @@
 // Typing and moving the caret with keys: TRichEdit::keyPressEvent.
 void TRichEdit::keyPressEvent(QKeyEvent *event)
 {
-    ApplyDeferredMoves();
     // One line only: Enter inserts nothing, with any modifier.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
@@ -99,7 +98,6 @@ bool TRichEdit::MoveByLine(QKeyEvent *event)
 // Text committed by an input method: TRichEdit::inputMethodEvent.
 void TRichEdit::inputMethodEvent(QInputMethodEvent *event)
 {
-    ApplyDeferredMoves();
     const QString commit = event->commitString();
     if (!commit.isEmpty()) {
         QString s = Normalize(commit);
@@ -208,7 +206,6 @@ void TRichEdit::insertFromMimeData(const QMimeData *source)
 {
     if (!source || isReadOnly())
         return;
-    ApplyDeferredMoves();
     std::vector<Run> runs;
     const QString qtRich = QStringLiteral("application/x-qrichtext");
     if (acceptRichText() && source->hasFormat(qtRich))

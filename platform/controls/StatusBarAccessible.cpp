@@ -185,31 +185,11 @@ QAccessibleInterface *TStatusBarAccessible::childAt(int x, int y) const
 void TStatusBarAccessible::PanelChanged(TStatusBar *bar, int index, const QString &old)
 {
     TStatusBarAccessible *iface = InterfaceOf(bar);
-    if (!iface || iface->FUnreported.contains(index))
+    QAccessibleInterface *panel = iface ? iface->child(index) : nullptr;
+    if (!panel)
         return;
-    const bool first = iface->FUnreported.isEmpty();
-    iface->FUnreported.insert(index, old);
-    if (first)
-        QMetaObject::invokeMethod(
-            bar,
-            [bar] {
-                if (TStatusBarAccessible *i = InterfaceOf(bar))
-                    i->Report();
-            },
-            Qt::QueuedConnection);
-}
-
-void TStatusBarAccessible::Report()
-{
-    const QMap<int, QString> unreported = std::exchange(FUnreported, {});
-    for (auto it = unreported.cbegin(); it != unreported.cend(); ++it) {
-        const QString now = Bar()->PanelText(it.key());
-        QAccessibleInterface *panel = child(it.key());
-        if (now == it.value() || !panel)
-            continue;
-        QAccessibleEvent named(panel, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
-        QAccessibleTextUpdateEvent changed(panel, 0, it.value(), now);
-        QAccessible::updateAccessibility(&changed);
-    }
+    QAccessibleEvent named(panel, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleTextUpdateEvent changed(panel, 0, old, bar->PanelText(index));
+    QAccessible::updateAccessibility(&changed);
 }

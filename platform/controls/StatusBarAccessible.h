@@ -2,7 +2,6 @@
 
 #include <QAccessibleWidget>
 #include <QList>
-#include <QMap>
 #include <QPointer>
 
 class TStatusBar;
@@ -67,18 +66,12 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override;
     QAccessibleInterface *childAt(int x, int y) const override;
 
-    // The panel's text changed from Old. An active screen reader is told once
-    // control is back in the event loop, of every panel whose text then
-    // differs: a command that moves the caret many times (the encoder, over
-    // the whole text) makes one report, not one for each move.
+    // The panel's text changed from Old: an active screen reader is told.
     static void PanelChanged(TStatusBar *bar, int index, const QString &old);
 
 private:
     TStatusBar *Bar() const;
-    void Report();
 
     // The ids of the panels' interfaces, made when first asked for; 0: not yet.
     mutable QList<QAccessible::Id> FPanels;
-    // Panels changed since the last report, with the text they had then.
-    QMap<int, QString> FUnreported;
 };

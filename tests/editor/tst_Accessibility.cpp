@@ -53,13 +53,13 @@ void Type(QWidget *w, const QString &text)
 }
 
 // Every interface below root, root too.
-void DeferCaretMoves(QAccessibleInterface *root, QList<QAccessibleInterface *> &out, int depth = 0)
+void Collect(QAccessibleInterface *root, QList<QAccessibleInterface *> &out, int depth = 0)
 {
     if (!root || depth > 12)
         return;
     out.append(root);
     for (int i = 0; i < root->childCount(); ++i)
-        DeferCaretMoves(root->child(i), out, depth + 1);
+        Collect(root->child(i), out, depth + 1);
 }
 
 // What the table expects of one control after one step.
@@ -300,7 +300,7 @@ private Q_SLOTS:
     void EveryControlInTheTreeIsNamed()
     {
         QList<QAccessibleInterface *> all;
-        DeferCaretMoves(Of(FForm.get()), all);
+        Collect(Of(FForm.get()), all);
         QStringList buttons;
         for (QAccessibleInterface *iface : std::as_const(all)) {
             const QAccessible::Role role = iface->role();
@@ -498,7 +498,7 @@ private Q_SLOTS:
     {
         TAboutForm about(FForm.get());
         QList<QAccessibleInterface *> all;
-        DeferCaretMoves(Of(&about), all);
+        Collect(Of(&about), all);
         QStringList names;
         for (QAccessibleInterface *iface : std::as_const(all))
             names.append(iface->text(QAccessible::Name));
@@ -560,9 +560,10 @@ private Q_SLOTS:
         QCOMPARE(AnnouncedOf(QAccessible::StateChanged, Of(F().StayBtn)).size(), 1);
     }
 
-    // The encoder moves the caret over every character; the panels are
-    // announced once afterwards, each that then reads otherwise.
-    void PanelsAreAnnouncedOnceAfterACommand()
+    // The encoder reads the text without moving the caret over it: the caret
+    // goes after the last character once, and each panel that then reads
+    // otherwise is announced once, with its new words.
+    void PanelsAreAnnouncedOnceForACommand()
     {
         if (!QAccessible::isActive())
             QSKIP(NoAssistiveTechnology);
@@ -574,12 +575,9 @@ private Q_SLOTS:
         QSignalSpy moves(F().Edit, &TRichEdit::OnSelectionChange);
 
         Press(F().ShowBtn);
-        QVERIFY(moves.count() >= 20);
-        // Nothing told while the command ran; the report comes from the event loop.
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(AnnouncedOf(QAccessible::NameChanged, Panel(i)).isEmpty());
-        QCoreApplication::sendPostedEvents();
+        QCOMPARE(moves.count(), 1);
         const QStringList after = F().StatusBar->PanelTexts();
+        QCOMPARE(after[1], QStringLiteral("Символ - 23"));
         for (int i = 0; i < 4; ++i) {
             const auto renamed = AnnouncedOf(QAccessible::NameChanged, Panel(i));
             QCOMPARE(renamed.size(), before[i] == after[i] ? 0 : 1);
@@ -597,11 +595,47 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         Announced.clear();
         FieldText()->setCursorPosition(1);
-        QVERIFY(AnnouncedOf(QAccessible::NameChanged, Panel(1)).isEmpty());
-        QCoreApplication::sendPostedEvents();
         const auto renamed = AnnouncedOf(QAccessible::NameChanged, Panel(1));
         QCOMPARE(renamed.size(), 1);
         QCOMPARE(renamed.constFirst().Name, QStringLiteral("Символ - 1"));
+    }
+
+    // The mode panel is written once per caret move, with its last words: a
+    // move within flashing text tells nothing of it, not even plain text on
+    // the way; a move out of it tells the new mode once.
+    void ModePanelAnnouncesOnlyItsLastWords_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("told"); // what the mode panel is announced as
+        // "ab" flashing, "¶5" flashing, "cd" plain.
+        QTest::newRow("within the flashing text") << 2 << QStringList{};
+        QTest::newRow("after the marker") << 3 << QStringList{QStringLiteral("Режим - пауза.")};
+        QTest::newRow("after the digit") << 4 << QStringList{};
+        QTest::newRow("into the plain text") << 6 << QStringList{QStringLiteral("Обычный текст.")};
+    }
+
+    void ModePanelAnnouncesOnlyItsLastWords()
+    {
+        if (!QAccessible::isActive())
+            QSKIP(NoAssistiveTechnology);
+        QFETCH(int, to);
+        QFETCH(QStringList, told);
+        TRichEdit *edit = F().Edit;
+        edit->SelAttributes.SetStyle(fsUnderline);
+        edit->SetSelText(QByteArrayLiteral("ab\xB6" "5"));
+        edit->SelAttributes.SetStyle({});
+        edit->SetSelText(QByteArrayLiteral("cd"));
+        edit->SetSelStart(1);
+        QCOMPARE(F().StatusBar->PanelText(0), QStringLiteral("Режим - мигание."));
+        QCoreApplication::sendPostedEvents();
+        Announced.clear();
+
+        FieldText()->setCursorPosition(to);
+        QStringList names;
+        for (const TAnnounced &a : AnnouncedOf(QAccessible::NameChanged, Panel(0)))
+            names.append(a.Name);
+        QCOMPARE(names, told);
+        QCOMPARE(AnnouncedOf(QAccessible::NameChanged, Panel(1)).size(), 1);
     }
 
     // The board announces what it does when that changes, never at a step.

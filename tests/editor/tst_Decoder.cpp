@@ -1,8 +1,10 @@
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
 #include "platform/controls/RichEdit.h"
+#include "platform/rtf/RtfWriter.h"
 
 #include <QTest>
+#include <QTextDocument>
 
 // The decoder against the encoder itself, over every byte and every code.
 class TestDecoder : public QObject
@@ -36,25 +38,58 @@ private Q_SLOTS:
         for (int code = 1; code <= 15; ++code) {
             if ((code & 3) == 0)
                 continue;
-            TRichEdit edit;
+            QTextDocument doc;
             const QByteArray board = QByteArray(1, AttrSwitch) + char(code) + 'A';
             const TDecodedBoardString decoded = DecodeBoardString(board);
             QVERIFY(decoded.Faults.empty());
-            StrToAttrTxt(edit, decoded.Runs);
+            StrToAttrTxt(doc, decoded.Runs);
             QCOMPARE(AttrCode(CodeStyle(code), CodeColor(code)), code);
-            QCOMPARE(WinToDos(AttrTxtToStr(edit)), board);
+            QCOMPARE(WinToDos(AttrTxtToStr(doc)), board);
         }
     }
 
-    // The field's length limit does not cut a decoded text short, and stays as it was.
+    // No length limit cuts a decoded text short.
     void longTextIsWhole()
     {
-        TRichEdit edit;
+        QTextDocument doc;
         const QByteArray board = QByteArray(1, AttrSwitch) + char(2) + QByteArray(1000, 'x');
-        StrToAttrTxt(edit, DecodeBoardString(board).Runs);
-        QCOMPARE(edit.TextLength(), 1000);
-        QCOMPARE(edit.MaxLength(), TRichEdit::DefaultMaxLength);
-        QCOMPARE(WinToDos(AttrTxtToStr(edit)), board);
+        StrToAttrTxt(doc, DecodeBoardString(board).Runs);
+        QCOMPARE(doc.characterCount() - 1, 1000);
+        QCOMPARE(WinToDos(AttrTxtToStr(doc)), board);
+    }
+
+    // The document holds what typing the runs into a new field gives: the
+    // same runs, and the same RTF written from it.
+    void documentHoldsWhatTypingGives_data()
+    {
+        QTest::addColumn<QByteArray>("board");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("characters before any switch") << QByteArray("ab\x10\x07" "c");
+        QTest::newRow("every code")
+            << QByteArray("\x10\x01" "a\x10\x02" "b\x10\x03" "c\x10\x05" "d\x10\x06" "e\x10\x07" "f\x10\x09" "g"
+                          "\x10\x0A" "h\x10\x0B" "i\x10\x0D" "j\x10\x0E" "k\x10\x0F" "l");
+        QTest::newRow("pauses and Cyrillic")
+            << QByteArray("\x10\x02\x8F\xE0\x11\x05\x10\x0B\x11\x00\xA8", 11);
+        QTest::newRow("a switch with nothing after it") << QByteArray("A\x10\x03");
+    }
+
+    void documentHoldsWhatTypingGives()
+    {
+        QFETCH(QByteArray, board);
+        const TDecodedBoardString decoded = DecodeBoardString(board);
+        QVERIFY(decoded.Faults.empty());
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("what was there before"));
+        StrToAttrTxt(doc, decoded.Runs);
+
+        TRichEdit edit;
+        for (const TBoardRun &run : decoded.Runs) {
+            edit.SelAttributes.SetColor(CodeColor(run.Code));
+            edit.SelAttributes.SetStyle(CodeStyle(run.Code));
+            edit.SetSelText(run.Text);
+        }
+        QVERIFY(TextRuns(doc) == TextRuns(*edit.document()));
+        QCOMPARE(RtfWriter::Write(doc), RtfWriter::Write(*edit.document()));
     }
 };
 

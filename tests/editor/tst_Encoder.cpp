@@ -5,7 +5,6 @@
 #include "tests/platform/Thrown.h"
 
 #include <QHash>
-#include <QSet>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -70,7 +69,8 @@ private Q_SLOTS:
     void conversionErrors_data();
     void conversionErrors();
     void emptyFieldGivesLeadingSwitchOnly();
-    void readsEveryCharacterThroughTheCaret();
+    void leavesTheCaretAfterTheLastCharacter_data();
+    void leavesTheCaretAfterTheLastCharacter();
     void attributeCodes_data();
     void attributeCodes();
     void winToDosOverAllBytes();
@@ -145,17 +145,19 @@ void TestEncoder::conversionErrors_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("position"); // the caret right before the bad marker
-    QTest::newRow("letter after marker") << QByteArray("A\xB6x") << QStringLiteral("'x' is not a valid integer value") << 1;
-    QTest::newRow("space after marker") << QByteArray("\xB6 1") << QStringLiteral("' ' is not a valid integer value") << 0;
-    QTest::newRow("sign after marker") << QByteArray("\xB6+") << QStringLiteral("'+' is not a valid integer value") << 0;
-    QTest::newRow("dollar after marker") << QByteArray("\xB6$") << QStringLiteral("'$' is not a valid integer value") << 0;
-    QTest::newRow("cyrillic letter after marker") << QByteArray("\xB6\xE6") << QStringLiteral("'ж' is not a valid integer value") << 0;
-    QTest::newRow("two markers in a row") << QByteArray("\xB6\xB6" "5") << QStringLiteral("'¶' is not a valid integer value") << 0;
-    QTest::newRow("marker as last character") << QByteArray("AB\xB6") << QStringLiteral("'' is not a valid integer value") << 2;
-    QTest::newRow("marker alone") << QByteArray("\xB6") << QStringLiteral("'' is not a valid integer value") << 0;
-    QTest::newRow("second marker last") << QByteArray("\xB6" "5\xB6") << QStringLiteral("'' is not a valid integer value") << 2;
+    QTest::addColumn<int>("caret");    // where the field's caret is left: after the character read last
+    QTest::newRow("letter after marker") << QByteArray("A\xB6x") << QStringLiteral("'x' is not a valid integer value") << 1 << 3;
+    QTest::newRow("space after marker") << QByteArray("\xB6 1") << QStringLiteral("' ' is not a valid integer value") << 0 << 2;
+    QTest::newRow("sign after marker") << QByteArray("\xB6+") << QStringLiteral("'+' is not a valid integer value") << 0 << 2;
+    QTest::newRow("dollar after marker") << QByteArray("\xB6$") << QStringLiteral("'$' is not a valid integer value") << 0 << 2;
+    QTest::newRow("cyrillic letter after marker") << QByteArray("\xB6\xE6") << QStringLiteral("'ж' is not a valid integer value") << 0 << 2;
+    QTest::newRow("two markers in a row") << QByteArray("\xB6\xB6" "5") << QStringLiteral("'¶' is not a valid integer value") << 0 << 2;
+    QTest::newRow("marker as last character") << QByteArray("AB\xB6") << QStringLiteral("'' is not a valid integer value") << 2 << 3;
+    QTest::newRow("marker alone") << QByteArray("\xB6") << QStringLiteral("'' is not a valid integer value") << 0 << 1;
+    QTest::newRow("second marker last") << QByteArray("\xB6" "5\xB6") << QStringLiteral("'' is not a valid integer value") << 2 << 3;
     // A line break counts one position, and the good pause before is passed.
-    QTest::newRow("after a line break") << QByteArray("\xB6" "1a\r\nb\xB6!") << QStringLiteral("'!' is not a valid integer value") << 5;
+    QTest::newRow("after a line break") << QByteArray("\xB6" "1a\r\nb\xB6!") << QStringLiteral("'!' is not a valid integer value") << 5 << 7;
+    QTest::newRow("tab between marker and letter") << QByteArray("\xB6\tq") << QStringLiteral("'q' is not a valid integer value") << 0 << 3;
 }
 
 void TestEncoder::conversionErrors()
@@ -165,11 +167,29 @@ void TestEncoder::conversionErrors()
     TRichEdit edit;
     edit.SetSelText(text);
     QFETCH(int, position);
+    QFETCH(int, caret);
+    edit.SetSelStart(0);
+    QSignalSpy moves(&edit, &TRichEdit::OnSelectionChange);
     QString thrown;
     int at = -1;
     QVERIFY_THROWS_EXCEPTION(EConvertError, KeepingMessage(thrown, [&] {
         try {
             AttrTxtToStr(edit);
+        } catch (const EPauseMarkerError &e) {
+            at = e.Position();
+            throw;
+        }
+    }));
+    QCOMPARE(thrown, message);
+    QCOMPARE(at, position);
+    QCOMPARE(edit.SelStart(), caret);
+    QCOMPARE(moves.count(), 1);
+
+    // The same error from the document alone.
+    at = -1;
+    QVERIFY_THROWS_EXCEPTION(EConvertError, KeepingMessage(thrown, [&] {
+        try {
+            AttrTxtToStr(*edit.document());
         } catch (const EPauseMarkerError &e) {
             at = e.Position();
             throw;
@@ -188,34 +208,65 @@ void TestEncoder::emptyFieldGivesLeadingSwitchOnly()
     QCOMPARE(Hex(AttrTxtToStr(edit)), Hex("\x10\x01"));
 }
 
-void TestEncoder::readsEveryCharacterThroughTheCaret()
+void TestEncoder::leavesTheCaretAfterTheLastCharacter_data()
 {
+    QTest::addColumn<Segments>("segments");
+    QTest::addColumn<int>("from");       // the caret before; the text selected from 0 up to it
+    QTest::addColumn<bool>("typeYellow"); // yellow set at the caret for what is typed next
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("colour"); // what the feedback reads there
+    QTest::addColumn<int>("style");
+    const Segments abc{S("AB"), S("C", clLime, fsUnderline)};
+    QTest::newRow("selection over AB") << abc << 2 << false << 3 << int(clLime) << int(fsUnderline);
+    QTest::newRow("caret already after C, yellow to be typed") << abc << 3 << true << 3 << int(clLime) << int(fsUnderline);
+    QTest::newRow("line breaks and a tab after the text")
+        << Segments{S("A", clYellow), S("\r\n\t\r\n")} << 0 << false << 1 << int(clYellow) << 0;
+    QTest::newRow("pause: after its digit") << Segments{S("A\xB6"), S("3", clLime)} << 0 << false << 3 << int(clLime) << 0;
+    QTest::newRow("nothing kept: after the first character")
+        << Segments{S("\t", clYellow, fsStrikeOut), S("\t")} << 2 << false << 1 << int(clYellow) << int(fsStrikeOut);
+    QTest::newRow("empty field") << Segments{} << 0 << false << 0 << int(clRed) << 0;
+}
+
+// The caret ends right after the last character read, with no selection, and
+// the window hears of it once, reading that character's attributes; the text
+// and its attributes stay as they were.
+void TestEncoder::leavesTheCaretAfterTheLastCharacter()
+{
+    QFETCH(Segments, segments);
+    QFETCH(int, from);
+    QFETCH(bool, typeYellow);
+    QFETCH(int, caret);
+    QFETCH(int, colour);
+    QFETCH(int, style);
     TRichEdit edit;
-    edit.SetSelText("AB");
-    edit.SelAttributes.SetColor(clLime);
-    edit.SetSelText("C");
+    Fill(edit, segments);
     edit.SetSelStart(0);
-    edit.SetSelLength(2);
+    edit.SetSelLength(from);
+    if (typeYellow) {
+        edit.SetSelStart(from);
+        edit.SelAttributes.SetColor(clYellow);
+    }
+    const QByteArray text = edit.Lines.Text();
+    const std::vector<TTextRun> runs = TextRuns(*edit.document());
+    const int undoSteps = edit.document()->availableUndoSteps();
 
     QSignalSpy changes(&edit, &TRichEdit::OnChange);
     QList<int> caretSeen;
-    QList<TColor> colourSeen;
+    QList<QPair<TColor, int>> attributesSeen;
     connect(&edit, &TRichEdit::OnSelectionChange, this, [&] {
         caretSeen.append(edit.SelStart());
-        colourSeen.append(edit.SelAttributes.Color());
+        attributesSeen.append({edit.SelAttributes.Color(), int(edit.SelAttributes.Style())});
     });
-    const QByteArray out = AttrTxtToStr(edit);
-    QCOMPARE(Hex(out), Hex("\x10\x01" "AB\x10\x02" "C"));
-    // The feedback sees the caret after every character in turn, with that
-    // character's colour at each stop, and ends on the last one.
-    const QList<TColor> colourBefore = {clRed, clRed, clRed, clLime}; // by caret position
-    QCOMPARE(QSet<int>(caretSeen.cbegin(), caretSeen.cend()), (QSet<int>{1, 2, 3}));
-    QVERIFY(std::is_sorted(caretSeen.cbegin(), caretSeen.cend()));
-    for (qsizetype i = 0; i < caretSeen.size(); ++i)
-        QCOMPARE(colourSeen[i], colourBefore[caretSeen[i]]);
-    QCOMPARE(changes.count(), 0);
-    QCOMPARE(edit.SelStart(), 3);
+    const QByteArray board = AttrTxtToStr(edit);
+    QCOMPARE(board, AttrTxtToStr(*edit.document()));
+    QCOMPARE(caretSeen, QList<int>{caret});
+    QCOMPARE(attributesSeen, (QList<QPair<TColor, int>>{{TColor(colour), style}}));
+    QCOMPARE(edit.SelStart(), caret);
     QCOMPARE(edit.SelLength(), 0);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(edit.Lines.Text(), text);
+    QVERIFY(TextRuns(*edit.document()) == runs);
+    QCOMPARE(edit.document()->availableUndoSteps(), undoSteps);
 }
 
 void TestEncoder::attributeCodes_data()

@@ -1,5 +1,6 @@
 #include "platform/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
+#include "platform/rtf/CharFormat.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,9 +33,8 @@ private Q_SLOTS:
     void notificationsAreSynchronousAndNotDoubled();
     void notificationOnSelectionCollapseWithoutCaretMove();
     void formattingSelectedTextRaisesChange();
-    void walkReportsEveryMoveAndPlacesTheWidgetCaretOnce();
-    void walkReadsWhatTheCaretReads();
-    void writeDuringDeferredMovesEndsThem();
+    void placeCaretReportsOnceMovedOrNot_data();
+    void placeCaretReportsOnceMovedOrNot();
 
     void enterInsertsNothing_data();
     void enterInsertsNothing();
@@ -287,76 +287,56 @@ void TestRichEdit::formattingSelectedTextRaisesChange()
     QCOMPARE(changes.count(), 1);
 }
 
-void TestRichEdit::walkReportsEveryMoveAndPlacesTheWidgetCaretOnce()
+void TestRichEdit::placeCaretReportsOnceMovedOrNot_data()
 {
-    QTest::keyClicks(FEdit, QStringLiteral("abcd"));
+    QTest::addColumn<int>("from");      // the caret before
+    QTest::addColumn<int>("selectTo");  // -1: no selection
+    QTest::addColumn<bool>("typeYellow"); // yellow set at the caret for what is typed next
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("colour"); // what the feedback reads there
+    // "ab" red, "c" green.
+    QTest::newRow("moved from the start") << 0 << -1 << false << 3 << 3 << int(clLime);
+    QTest::newRow("already there") << 3 << -1 << false << 3 << 3 << int(clLime);
+    QTest::newRow("already there, yellow to be typed") << 3 << -1 << true << 3 << 3 << int(clLime);
+    QTest::newRow("selection ending there") << 1 << 3 << false << 3 << 3 << int(clLime);
+    QTest::newRow("inside the red") << 3 << -1 << false << 2 << 2 << int(clRed);
+    QTest::newRow("past the end") << 0 << -1 << false << 10 << 3 << int(clLime);
+    QTest::newRow("before the start") << 3 << -1 << false << -4 << 0 << int(clRed);
+}
+
+// What the encoder leaves: the caret, no selection, and one report that
+// finds the attributes there.
+void TestRichEdit::placeCaretReportsOnceMovedOrNot()
+{
+    QFETCH(int, from);
+    QFETCH(int, selectTo);
+    QFETCH(bool, typeYellow);
+    QFETCH(int, position);
+    QFETCH(int, expected);
+    QFETCH(int, colour);
+    FEdit->SetSelText("ab");
+    FEdit->SelAttributes.SetColor(clLime);
+    FEdit->SetSelText("c");
+    FEdit->SetSelStart(from);
+    if (selectTo >= 0)
+        FEdit->SetSelLength(selectTo - from);
+    if (typeYellow)
+        FEdit->SelAttributes.SetColor(clYellow);
     const int undoSteps = FEdit->document()->availableUndoSteps();
     QSignalSpy changes(FEdit, &TRichEdit::OnChange);
-    QList<int> seen;
-    connect(FEdit, &TRichEdit::OnSelectionChange, this, [&] { seen.append(FEdit->SelStart()); });
-    int widgetCaretInside = -1;
-    FEdit->DeferCaretMoves([&] {
-        for (int k = 1; k <= 3; ++k)
-            FEdit->SetSelStart(k);
-        widgetCaretInside = FEdit->textCursor().position();
-    });
-    QCOMPARE(seen, (QList<int>{1, 2, 3}));
-    QCOMPARE(widgetCaretInside, 4);
-    QCOMPARE(FEdit->textCursor().position(), 3);
-    QCOMPARE(seen.size(), 3); // placing the widget's caret is no further move
+    QList<QPair<int, TColor>> seen;
+    connect(FEdit, &TRichEdit::OnSelectionChange, this,
+            [&] { seen.append({FEdit->SelStart(), FEdit->SelAttributes.Color()}); });
+    FEdit->PlaceCaret(position);
+    QCOMPARE(seen, (QList<QPair<int, TColor>>{{expected, TColor(colour)}}));
+    QCOMPARE(FEdit->SelLength(), 0);
+    QCOMPARE(FEdit->textCursor().position(), expected);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(FEdit->document()->availableUndoSteps(), undoSteps);
-}
-
-// A walk finds each place's attributes its own way; they must be those that
-// the caret reads outside a walk, going forward, back and across lines.
-void TestRichEdit::walkReadsWhatTheCaretReads()
-{
-    const QList<QPair<TColor, TFontStyles>> runs = {
-        {clRed, {}}, {clLime, fsBold}, {clYellow, fsUnderline}, {clRed, fsStrikeOut | fsUnderline}};
-    int k = 0;
-    for (const QByteArray &piece : {QByteArray("ab"), QByteArray("cd\r\n"), QByteArray("\r\nef"), QByteArray("g")}) {
-        FEdit->SelAttributes.SetColor(runs[k].first);
-        FEdit->SelAttributes.SetStyle(runs[k].second);
-        FEdit->SetSelText(piece);
-        ++k;
-    }
-    const int length = FEdit->TextLength();
-    QList<int> order;
-    for (int p = 0; p <= length; ++p)
-        order.append(p);
-    for (int p = length; p >= 0; --p)
-        order.append(p);
-    order << 3 << 8 << 1 << 6 << 5 << length << 0 << 4;
-
-    QList<QPair<TColor, int>> outside;
-    for (int p : order) {
-        FEdit->SetSelStart(p);
-        outside.append({FEdit->SelAttributes.Color(), int(FEdit->SelAttributes.Style())});
-    }
-    QList<QPair<TColor, int>> inside;
-    FEdit->DeferCaretMoves([&] {
-        for (int p : order) {
-            FEdit->SetSelStart(p);
-            inside.append({FEdit->SelAttributes.Color(), int(FEdit->SelAttributes.Style())});
-        }
-    });
-    QCOMPARE(inside, outside);
-}
-
-void TestRichEdit::writeDuringDeferredMovesEndsThem()
-{
-    FEdit->SetSelText("abcd");
-    QSignalSpy changes(FEdit, &TRichEdit::OnChange);
-    FEdit->DeferCaretMoves([&] {
-        FEdit->SetSelStart(1);
-        FEdit->SetSelText("X");
-        QCOMPARE(changes.count(), 1);
-        FEdit->SetSelStart(0);
-    });
-    QCOMPARE(FEdit->Lines.Text(), QByteArray("aXbcd\r\n"));
-    QCOMPARE(FEdit->textCursor().position(), 0);
-    QCOMPARE(changes.count(), 1);
+    // What is typed next takes the attributes the feedback showed.
+    FEdit->SetSelText("x");
+    QCOMPARE(CharFormat::ColorOf(FormatAt(FEdit, expected + 1)), TColor(colour));
 }
 
 void TestRichEdit::enterInsertsNothing_data()
