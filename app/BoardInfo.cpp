@@ -4,8 +4,8 @@
 #include "board/BoardSimulator.h"
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
-#include "platform/codepages/CodePage1251.h"
-#include "platform/Exceptions.h"
+#include "text/codepages/CodePage1251.h"
+#include "text/Exceptions.h"
 
 #include <QWidget>
 

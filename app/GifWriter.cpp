@@ -1,6 +1,6 @@
 #include "app/GifWriter.h"
 
-#include "platform/Exceptions.h"
+#include "text/Exceptions.h"
 
 #include <gif_lib.h>
 

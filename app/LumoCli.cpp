@@ -7,12 +7,12 @@
 #include "board/BoardSimulator.h"
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
-#include "platform/BoardConnection.h"
-#include "platform/BoardLink.h"
-#include "platform/Exceptions.h"
-#include "platform/FileReason.h"
-#include "platform/FieldDocument.h"
-#include "platform/rtf/RtfWriter.h"
+#include "link/BoardConnection.h"
+#include "link/BoardLink.h"
+#include "text/Exceptions.h"
+#include "text/FileReason.h"
+#include "text/FieldDocument.h"
+#include "text/rtf/RtfWriter.h"
 
 #include <QGuiApplication>
 #include <QDir>

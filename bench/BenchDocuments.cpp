@@ -7,7 +7,7 @@
 
 #include "editor/Encoder.h"
 #include "editor/UEdit.h"
-#include "platform/FieldDocument.h"
+#include "text/FieldDocument.h"
 #include "platform/controls/RichEdit.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "editor/Encoder.h"
 #include "platform/controls/RichEdit.h"
-#include "platform/rtf/RtfReader.h"
+#include "text/rtf/RtfReader.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "board/BoardDots.h"
 #include "board/BoardModel.h"
 #include "board/BoardPicture.h"
-#include "platform/Types.h"
+#include "text/Types.h"
 
 #include <QByteArray>
 #include <QImage>

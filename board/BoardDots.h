@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Types.h"
+#include "text/Types.h"
 
 #include <QImage>
 

@@ -1,9 +1,9 @@
 #include "editor/Decoder.h"
 
 #include "editor/Encoder.h"
-#include "platform/FieldDocument.h"
-#include "platform/codepages/CodePage1251.h"
-#include "platform/rtf/CharFormat.h"
+#include "text/FieldDocument.h"
+#include "text/codepages/CodePage1251.h"
+#include "text/rtf/CharFormat.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
 #include "editor/Encoder.h"
 
-#include "platform/Convert.h"
+#include "text/Convert.h"
 #include "platform/controls/RichEdit.h"
 
 #include <QScopeGuard>

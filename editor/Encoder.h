@@ -1,9 +1,9 @@
 #pragma once
 
 #include "board/BoardFormat.h"
-#include "platform/Exceptions.h"
-#include "platform/Types.h"
-#include "platform/rtf/TextRuns.h"
+#include "text/Exceptions.h"
+#include "text/Types.h"
+#include "text/rtf/TextRuns.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

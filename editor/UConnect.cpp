@@ -1,6 +1,6 @@
 #include "editor/UConnect.h"
 
-#include "platform/serial/SerialLine.h"
+#include "link/serial/SerialLine.h"
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/BoardConnection.h"
+#include "link/BoardConnection.h"
 #include "platform/FileDialog.h"
 
 #include "ui_UConnect.h"

@@ -5,8 +5,8 @@
 #include "editor/Encoder.h"
 #include "editor/UConnect.h"
 #include "platform/Application.h"
-#include "platform/BoardConnection.h"
-#include "platform/BoardLink.h"
+#include "link/BoardConnection.h"
+#include "link/BoardLink.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 

@@ -6,7 +6,7 @@
 #include "board/Board.h"
 #include "board/BoardSimulator.h"
 #include "editor/Encoder.h"
-#include "platform/Exceptions.h"
+#include "text/Exceptions.h"
 #include "platform/controls/RichEdit.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 // on any bytes: the tokenizer always moves on and stays inside its input, and
 // the reader's runs are never empty and keep their sizes in bounds. The fuzz
 // target aborts when it fails; the corpus test replays every kept input.
-#include "platform/codepages/CodePage1251.h"
-#include "platform/rtf/RtfReader.h"
-#include "platform/rtf/RtfTokenizer.h"
+#include "text/codepages/CodePage1251.h"
+#include "text/rtf/RtfReader.h"
+#include "text/rtf/RtfTokenizer.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Exceptions.h"
+#include "text/Exceptions.h"
 
 #include <QObject>
 #include <QString>

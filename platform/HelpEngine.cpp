@@ -1,7 +1,7 @@
 #include "platform/HelpEngine.h"
 
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
+#include "text/Exceptions.h"
 
 #include <QApplication>
 #include <QFile>

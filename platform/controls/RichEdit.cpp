@@ -4,13 +4,13 @@
 // their own.
 #include "platform/controls/RichEdit.h"
 
-#include "platform/FieldDocument.h"
+#include "text/FieldDocument.h"
 #include "platform/controls/ControlsAccessibility.h"
 #include "platform/controls/LineLayout.h"
 
-#include "platform/codepages/CodePage1251.h"
-#include "platform/rtf/CharFormat.h"
-#include "platform/rtf/TextRuns.h"
+#include "text/codepages/CodePage1251.h"
+#include "text/rtf/CharFormat.h"
+#include "text/rtf/TextRuns.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

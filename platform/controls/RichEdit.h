@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FieldDocument.h"
-#include "platform/Types.h"
+#include "text/FieldDocument.h"
+#include "text/Types.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // The document stream of the field: TRichEdit::TLines::LoadFromFile and SaveToFile.
 #include "platform/controls/RichEdit.h"
 
-#include "platform/FieldDocument.h"
+#include "text/FieldDocument.h"
 
 #include <QTextCursor>
 

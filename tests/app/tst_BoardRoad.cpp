@@ -8,7 +8,7 @@
 #include "editor/UConnect.h"
 #include "editor/UEdit.h"
 #include "platform/Application.h"
-#include "platform/BoardConnection.h"
+#include "link/BoardConnection.h"
 #include "platform/Settings.h"
 #include "tests/editor/ShownForm.h"
 #include "tests/platform/FakeDialogs.h"

@@ -2,12 +2,12 @@
 #include "board/BoardSimulator.h"
 #include "editor/Encoder.h"
 #include "editor/VersionInfo.h"
-#include "platform/codepages/CodePage1251.h"
+#include "text/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
 #ifndef Q_OS_WIN
 // Pseudo-terminals and a raw loopback listener: the send cases are Linux-only.
-#include "tests/platform/BoardPeers.h"
-#include "tests/platform/FakeBoard.h"
+#include "tests/link/BoardPeers.h"
+#include "tests/link/FakeBoard.h"
 #endif
 #include "tests/platform/FieldDump.h"
 #include "tests/platform/SystemWords.h"

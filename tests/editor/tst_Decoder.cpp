@@ -1,7 +1,7 @@
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
 #include "platform/controls/RichEdit.h"
-#include "platform/rtf/RtfWriter.h"
+#include "text/rtf/RtfWriter.h"
 
 #include <QTest>
 #include <QTextDocument>

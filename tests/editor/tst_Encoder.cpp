@@ -1,6 +1,6 @@
 #include "editor/Encoder.h"
-#include "platform/codepages/CodePage1251.h"
-#include "platform/Exceptions.h"
+#include "text/codepages/CodePage1251.h"
+#include "text/Exceptions.h"
 #include "platform/controls/RichEdit.h"
 #include "tests/platform/Thrown.h"
 

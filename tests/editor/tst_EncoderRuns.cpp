@@ -4,10 +4,10 @@
 // as the window sees the text: for texts typed in every colour and mode,
 // generated texts and every document of the fuzz corpora.
 #include "editor/Encoder.h"
-#include "platform/Convert.h"
-#include "platform/codepages/CodePage1251.h"
+#include "text/Convert.h"
+#include "text/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
-#include "platform/rtf/CharFormat.h"
+#include "text/rtf/CharFormat.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -6,9 +6,9 @@
 #include "editor/UEdit.h"
 #include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
-#include "platform/BoardConnection.h"
+#include "link/BoardConnection.h"
 #include "platform/Settings.h"
-#include "platform/codepages/CodePage1251.h"
+#include "text/codepages/CodePage1251.h"
 #include "tests/platform/FakeDialogs.h"
 #include "tests/platform/FieldDump.h"
 

@@ -4,7 +4,7 @@
 #include "editor/UEdit.h"
 #include "tests/editor/ShownForm.h"
 #include "platform/Application.h"
-#include "platform/codepages/CodePage1251.h"
+#include "text/codepages/CodePage1251.h"
 #include "platform/Translations.h"
 #include "tests/platform/FakeDialogs.h"
 #include "tests/platform/LockedFolder.h"

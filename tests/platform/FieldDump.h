@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/codepages/CodePage1251.h"
+#include "text/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
 
 #include <QFile>

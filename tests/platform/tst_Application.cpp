@@ -1,7 +1,7 @@
 #include "FakeDialogs.h"
 
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
+#include "text/Exceptions.h"
 
 #include <QTest>
 #include <stdexcept>

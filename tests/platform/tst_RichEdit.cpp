@@ -1,6 +1,6 @@
-#include "platform/codepages/CodePage1251.h"
+#include "text/codepages/CodePage1251.h"
 #include "platform/controls/RichEdit.h"
-#include "platform/rtf/CharFormat.h"
+#include "text/rtf/CharFormat.h"
 
 #include <QAction>
 #include <QApplication>

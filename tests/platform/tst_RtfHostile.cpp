@@ -1,7 +1,7 @@
 #include "FieldDump.h"
 
-#include "platform/codepages/CodePage1251.h"
-#include "platform/Exceptions.h"
+#include "text/codepages/CodePage1251.h"
+#include "text/Exceptions.h"
 #include "platform/controls/RichEdit.h"
 
 #include <QRandomGenerator>

@@ -1,0 +1,831 @@
+#include "link/BoardLink.h"
+
+#include "link/serial/SerialLine.h"
+
+#include "board/core/BoardFrame.h"
+
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QSaveFile>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+#ifndef _WIN32
+#include <sys/ioctl.h>
+#endif
+
+namespace {
+
+// How often the line is fed and the queues are looked at.
+constexpr int TickMilliseconds = 20;
+
+// Bytes that the system still holds for a TCP socket, those not yet
+// acknowledged by the peer. -1 when it cannot tell. Windows keeps no such
+// count: there a send is done once the socket has handed every byte to the
+// system.
+qint64 OutputQueue(qintptr fd)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(fd);
+    return -1;
+#else
+    int n = 0;
+    if (fd < 0 || ::ioctl(int(fd), TIOCOUTQ, &n) != 0)
+        return -1;
+    return n;
+#endif
+}
+
+// Characters a second on a serial line: a start bit, 8 data bits, the
+// parity bit and the stop bits.
+qint64 CharactersPerSecond(const TBoardConnection &c)
+{
+    const int bits = 1 + 8 + (c.Parity == TBoardConnection::TParity::None ? 0 : 1) + c.StopBits;
+    return std::max<qint64>(1, c.Baud / bits);
+}
+
+QString Bytes(qint64 done, qint64 total, bool english)
+{
+    return english ? QStringLiteral("%1 of %2 bytes sent").arg(done).arg(total)
+                   : QStringLiteral("передано %1 из %2 байт").arg(done).arg(total);
+}
+
+// Seconds to a tenth, rounded up: "4", "1.3"; "1,3" in Russian.
+QString Seconds(int milliseconds, bool english)
+{
+    const int tenths = (milliseconds + 99) / 100;
+    QString text = tenths % 10 == 0 ? QString::number(tenths / 10) : QString::number(tenths / 10.0, 'f', 1);
+    if (!english)
+        text.replace(u'.', u',');
+    return text;
+}
+
+// The longest answer of the board (Info: 4 bytes and a version of up to 15).
+constexpr quint16 AnswerCapacity = 64;
+
+// Our board's line speed (docs/board-protocol.md), at which a serial-to-network
+// adapter passes on the bytes that it has acknowledged.
+constexpr qint64 BoardCharactersPerSecond = 9600 / 10;
+
+} // namespace
+
+QString RussianByteCount(qint64 n)
+{
+    const qint64 last = n % 10;
+    const qint64 lastTwo = n % 100;
+    const char *word = "байт";
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        word = "байта";
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
+
+TBoardLink::TBoardLink(QObject *parent)
+    : QObject(parent), FAnswerBuffer(std::make_unique<quint8[]>(AnswerCapacity)),
+      FReader(std::make_unique<BoardFrame::TReader>(FAnswerBuffer.get(), AnswerCapacity))
+{
+    FTick = new QTimer(this);
+    FTick->setInterval(TickMilliseconds);
+    connect(FTick, &QTimer::timeout, this, &TBoardLink::Tick);
+    FConnectTimer = new QTimer(this);
+    FConnectTimer->setSingleShot(true);
+    FConnectTimer->setTimerType(Qt::PreciseTimer);
+    connect(FConnectTimer, &QTimer::timeout, this, [this] {
+        if (FRunning && FSocket && !FConnected)
+            Fail(TFailure::ConnectTimeout, QString());
+    });
+}
+
+TBoardLink::~TBoardLink()
+{
+    CloseAll(true);
+}
+
+void TBoardLink::Send(const TBoardConnection &to, const QByteArray &board)
+{
+    if (FRunning)
+        Cancel();
+    FTo = to;
+    FBoard = board;
+    FBytes = to.Wire(board);
+    FHanded = 0;
+    FDone = 0;
+    FFailure = TFailure::None;
+    FFailedIn = TStage::Idle;
+    FReason.clear();
+    FPortGroup.clear();
+    FConnected = false;
+    FControl.clear();
+    FReader = std::make_unique<BoardFrame::TReader>(FAnswerBuffer.get(), AnswerCapacity);
+    FGarbled = false;
+    FConfirmed = false;
+    FColumns = 0;
+    FLongest = 0;
+    FVersion.clear();
+    FRefusal = 0;
+    FDetail = 0;
+    FTaken = 0;
+    FHeard.invalidate();
+    FRunning = true;
+    FStage = TStage::Connecting;
+    const quint64 generation = ++FGeneration;
+    QMetaObject::invokeMethod(this, [this, generation] {
+        if (FRunning && generation == FGeneration)
+            Begin();
+    }, Qt::QueuedConnection);
+}
+
+void TBoardLink::Cancel()
+{
+    if (FRunning)
+        Fail(TFailure::Cancelled, QString());
+}
+
+// Our board's frame over a line: answers are awaited. Into a file, the frame
+// is only written.
+bool TBoardLink::Conversing() const
+{
+    return FTo.Frame == TBoardConnection::TFrame::Board && FTo.Kind != TBoardConnection::TKind::File;
+}
+
+void TBoardLink::SetStage(TStage stage)
+{
+    if (FStage == stage)
+        return;
+    FStage = stage;
+    FStageClock.start();
+    emit StageChanged();
+}
+
+int TBoardLink::AnswerTimeout() const
+{
+    qint64 wait = AnswerGrace + StoreBase + qint64(StorePerByte) * FBoard.size();
+    // An adapter acknowledges bytes that it has still to pass on to the board.
+    if (FTo.Kind == TBoardConnection::TKind::Tcp)
+        wait += Total() * 1000 / BoardCharactersPerSecond;
+    return int(std::min<qint64>(wait, std::numeric_limits<int>::max()));
+}
+
+void TBoardLink::Begin()
+{
+    emit StageChanged();
+    if (FTo.Frame == TBoardConnection::TFrame::Board && FBytes.isEmpty()) {
+        // No frame holds it, whatever the board takes.
+        FLongest = 0xFFFF - BoardFrame::Overhead;
+        Fail(TFailure::TooLongForBoard, QString());
+        return;
+    }
+    switch (FTo.Kind) {
+    case TBoardConnection::TKind::Serial:
+        OpenSerial();
+        break;
+    case TBoardConnection::TKind::Tcp:
+        ConnectTcp();
+        break;
+    case TBoardConnection::TKind::File:
+        WriteFile();
+        break;
+    case TBoardConnection::TKind::None:
+        Fail(TFailure::ConnectFailed, QString());
+        break;
+    }
+}
+
+void TBoardLink::OpenSerial()
+{
+    FPort = new TSerialLine(this);
+    if (!FPort->Open(FTo)) {
+        using E = TSerialLine::TOpenError;
+        const E error = FPort->OpenError();
+        FPortGroup = FPort->PortGroup();
+        const QString reason = FPort->ErrorText();
+        delete std::exchange(FPort, nullptr);
+        Fail(error == E::Missing  ? TFailure::PortMissing
+             : error == E::Busy   ? TFailure::PortBusy
+             : error == E::Denied ? TFailure::PortDenied
+                                  : TFailure::PortFailed,
+             reason);
+        return;
+    }
+    connect(FPort, &TSerialLine::Broken, this, [this] {
+        if (FRunning && FPort)
+            FailLater(TFailure::Dropped, FPort->ErrorText());
+    });
+    // Read once the port's own signal has returned.
+    connect(FPort, &TSerialLine::Received, this, [this] {
+        const quint64 generation = FGeneration;
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (FRunning && generation == FGeneration)
+                PollAnswers();
+        }, Qt::QueuedConnection);
+    });
+    Opened();
+}
+
+void TBoardLink::ConnectTcp()
+{
+    FSocket = new QTcpSocket(this);
+    // Straight to the host the user named, whatever proxy the desktop sets.
+    FSocket->setProxy(QNetworkProxy::NoProxy);
+    // Answers are a few bytes; whatever else a peer sends is read and dropped.
+    FSocket->setReadBufferSize(4096);
+    connect(FSocket, &QTcpSocket::connected, this, [this] {
+        FConnected = true;
+        FConnectTimer->stop();
+        Opened();
+    });
+    connect(FSocket, &QTcpSocket::readyRead, this, [this] {
+        const quint64 generation = FGeneration;
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (FRunning && generation == FGeneration)
+                PollAnswers();
+        }, Qt::QueuedConnection);
+    });
+    connect(FSocket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (!FRunning || !FSocket)
+            return;
+        const QString reason = FSocket->errorString();
+        if (FConnected) {
+            // While the socket still stands: a board that closes once it has
+            // acknowledged the last byte has taken them all.
+            if (FStage == TStage::Sending)
+                Advance(Measured());
+            FailLater(TFailure::Dropped, reason);
+        }
+        else if (error == QAbstractSocket::HostNotFoundError)
+            FailLater(TFailure::HostNotFound, reason);
+        else if (error == QAbstractSocket::ConnectionRefusedError)
+            FailLater(TFailure::Refused, reason);
+        else if (error == QAbstractSocket::SocketTimeoutError)
+            FailLater(TFailure::ConnectTimeout, reason);
+        else
+            FailLater(TFailure::ConnectFailed, reason);
+    });
+    connect(FSocket, &QTcpSocket::disconnected, this, [this] {
+        if (FRunning && FSocket)
+            FailLater(TFailure::Dropped, FSocket->errorString());
+    });
+    FConnectTimer->start(FTimeout);
+    FSocket->connectToHost(FTo.Host, quint16(FTo.TcpPort));
+}
+
+void TBoardLink::WriteFile()
+{
+    SetStage(TStage::Sending);
+    QSaveFile file(FTo.FileName);
+    // As the documents are saved: unbuffered and flushed before commit(), so
+    // that a write that fails is noticed and the old file stays.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        Fail(TFailure::FileFailed, file.errorString());
+        return;
+    }
+    if (file.write(FBytes) != Total() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        Fail(TFailure::FileFailed, reason);
+        return;
+    }
+    if (!file.commit()) {
+        Fail(TFailure::FileFailed, file.errorString());
+        return;
+    }
+    FHanded = Total();
+    Advance(Total());
+    Succeed();
+}
+
+// Our board is greeted first: opening the port may have reset it, and until
+// its firmware runs nothing answers. The first ping goes at once.
+void TBoardLink::Opened()
+{
+    FTick->start();
+    if (!Conversing()) {
+        StartSending();
+        return;
+    }
+    SetStage(TStage::Greeting);
+    WriteControl(BoardFrame::Ping);
+    FPinged.start();
+}
+
+void TBoardLink::StartSending()
+{
+    SetStage(TStage::Sending);
+    // The line's pace counts from here, not from the greeting.
+    FSince.start();
+    FIdle.start();
+    if (FPort) {
+        FeedSerial();
+    } else if (FSocket) {
+        FSocket->write(FBytes);
+        FHanded = Total();
+    }
+}
+
+void TBoardLink::WriteControl(quint8 kind)
+{
+    quint8 frame[BoardFrame::Overhead];
+    const quint16 size = BoardFrame::Write(kind, nullptr, 0, frame, sizeof frame);
+    FControl.append(reinterpret_cast<const char *>(frame), size);
+    FlushControl();
+}
+
+// A control frame is handed over whole or in what parts the line takes;
+// Windows' port takes nothing while a write of its own is outstanding.
+void TBoardLink::FlushControl()
+{
+    if (FControl.isEmpty())
+        return;
+    qint64 taken = -1;
+    if (FPort)
+        taken = FPort->Write(FControl.constData(), FControl.size());
+    else if (FSocket)
+        taken = FSocket->write(FControl);
+    if (taken > 0)
+        FControl.remove(0, taken);
+}
+
+void TBoardLink::FeedSerial()
+{
+    const qint64 cps = CharactersPerSecond(FTo);
+    // About 50 ms of the line ahead of it, at least a UART's FIFO.
+    const qint64 ahead = std::max<qint64>(16, cps / 20);
+    const qint64 queued = std::max<qint64>(0, FPort->Queued());
+    const qint64 byTime = ahead + FSince.elapsed() * cps / 1000;
+    const qint64 n = std::min({Total() - FHanded, byTime - FHanded, ahead - queued});
+    if (n > 0) {
+        const qint64 taken = FPort->Write(FBytes.constData() + FHanded, n);
+        if (taken > 0)
+            FHanded += taken;
+    }
+}
+
+void TBoardLink::PollAnswers()
+{
+    if (FPort)
+        ReadAnswers(FPort->Read());
+    else if (FSocket)
+        ReadAnswers(FSocket->readAll());
+}
+
+// A board of another make may say anything: without our frame, what comes
+// is read only so that it does not pile up.
+void TBoardLink::ReadAnswers(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !Conversing())
+        return;
+    FHeard.start();
+    for (const char c : bytes) {
+        if (!FRunning)
+            return;
+        switch (FReader->Put(quint8(c))) {
+        case BoardFrame::TReader::None:
+            break;
+        case BoardFrame::TReader::Frame:
+            Answer(FReader->Kind(), QByteArray(reinterpret_cast<const char *>(FReader->Payload()), FReader->Length()));
+            break;
+        case BoardFrame::TReader::BadFrame:
+        case BoardFrame::TReader::TooLong:
+        case BoardFrame::TReader::Cut:
+            FGarbled = true;
+            break;
+        }
+    }
+}
+
+void TBoardLink::Answer(quint8 kind, const QByteArray &payload)
+{
+    const auto refused = [&] {
+        FRefusal = payload.size() >= 1 ? quint8(payload[0]) : 0;
+        FDetail = payload.size() >= 3 ? BoardFrame::Word(reinterpret_cast<const quint8 *>(payload.constData()) + 1) : 0;
+        Fail(TFailure::BoardRefused, QString());
+    };
+    switch (FStage) {
+    case TStage::Greeting:
+        // Whatever whole frame it sends, the board is there.
+        FControl.clear();
+        SetStage(TStage::Asking);
+        WriteControl(BoardFrame::Info);
+        break;
+    case TStage::Asking:
+        if (kind == BoardFrame::Info || kind == BoardFrame::Ready) {
+            if (payload.size() < 4) {
+                Fail(TFailure::BadAnswer, QString());
+                return;
+            }
+            const auto *bytes = reinterpret_cast<const quint8 *>(payload.constData());
+            FColumns = BoardFrame::Word(bytes);
+            FLongest = BoardFrame::Word(bytes + 2);
+            FVersion = QString::fromLatin1(payload.mid(4));
+            if (FBoard.size() > FLongest)
+                Fail(TFailure::TooLongForBoard, QString());
+            else
+                StartSending();
+        } else if (kind == BoardFrame::Refused) {
+            refused();
+        }
+        // A late answer to a ping.
+        break;
+    case TStage::Sending:
+    case TStage::Awaiting:
+        if (kind == BoardFrame::Taken) {
+            FTaken = payload.size() >= 2 ? BoardFrame::Word(reinterpret_cast<const quint8 *>(payload.constData())) : -1;
+            if (FTaken != FBoard.size()) {
+                Fail(TFailure::BadAnswer, QString());
+                return;
+            }
+            // The board has them all, whatever the system still counts.
+            Advance(Total());
+            FConfirmed = true;
+            Succeed();
+        } else if (kind == BoardFrame::Refused) {
+            refused();
+        } else if (kind == BoardFrame::Ready) {
+            Fail(TFailure::BoardRestarted, QString());
+        }
+        break;
+    case TStage::Idle:
+    case TStage::Connecting:
+        break;
+    }
+}
+
+// Bytes that have left, as far as the system can tell; never fewer than
+// counted before.
+qint64 TBoardLink::Measured() const
+{
+    qint64 done = FDone;
+    if (FPort) {
+        if (const qint64 queue = FPort->Queued(); queue >= 0)
+            done = FHanded - queue;
+    } else if (FSocket && FConnected && FSocket->socketDescriptor() != -1) {
+        if (const qint64 queue = OutputQueue(FSocket->socketDescriptor()); queue >= 0)
+            done = Total() - FSocket->bytesToWrite() - queue;
+#ifdef Q_OS_WIN
+        else
+            done = Total() - FSocket->bytesToWrite();
+#endif
+    }
+    return std::clamp<qint64>(done, FDone, Total());
+}
+
+void TBoardLink::Tick()
+{
+    if (!FRunning)
+        return;
+    // Where the port gives no notice of bytes that came, they are fetched here.
+    if (FPort) {
+        FlushControl();
+        PollAnswers();
+        if (!FRunning)
+            return;
+    } else if (FSocket) {
+        FlushControl();
+    }
+    // A frame of an answer whose line fell silent will not end.
+    if (FReader->InFrame() && FHeard.isValid() && FHeard.elapsed() > BoardFrame::CutOffMilliseconds) {
+        FReader->Idle();
+        FGarbled = true;
+    }
+    switch (FStage) {
+    case TStage::Idle:
+    case TStage::Connecting:
+        break;
+    case TStage::Greeting:
+        if (FStageClock.elapsed() >= GreetingTimeout) {
+            Fail(TFailure::NoBoard, QString());
+        } else if (FPinged.elapsed() >= PingInterval) {
+            // A ping that the line has not even taken is not repeated on top.
+            if (FControl.isEmpty())
+                WriteControl(BoardFrame::Ping);
+            FPinged.start();
+        }
+        break;
+    case TStage::Asking:
+        if (FStageClock.elapsed() >= AnswerGrace)
+            Fail(TFailure::NoAnswer, QString());
+        break;
+    case TStage::Sending:
+        if (FPort)
+            FeedSerial();
+        Advance(Measured());
+        if (FDone == Total()) {
+            if (Conversing())
+                SetStage(TStage::Awaiting);
+            else
+                Succeed();
+            return;
+        }
+        if (FIdle.isValid() && FIdle.elapsed() > FTimeout)
+            Fail(TFailure::Stalled, QString());
+        break;
+    case TStage::Awaiting:
+        if (FStageClock.elapsed() >= AnswerTimeout())
+            Fail(TFailure::NoAnswer, QString());
+        break;
+    }
+}
+
+void TBoardLink::Advance(qint64 done)
+{
+    if (done <= FDone)
+        return;
+    FDone = done;
+    FIdle.start();
+    emit Progress(FDone, Total());
+}
+
+void TBoardLink::Succeed()
+{
+    CloseAll(false);
+    FRunning = false;
+    FStage = TStage::Idle;
+    emit Finished();
+}
+
+// From the port's or the socket's own signals: they are closed only once
+// those have returned. Without our board's answers, a connection that ended
+// after every byte had been acknowledged was a success.
+void TBoardLink::FailLater(TFailure failure, const QString &reason)
+{
+    const quint64 generation = FGeneration;
+    QMetaObject::invokeMethod(this, [this, generation, failure, reason] {
+        if (!FRunning || generation != FGeneration)
+            return;
+        // Answers that came before the end are read first.
+        PollAnswers();
+        if (!FRunning)
+            return;
+        if (failure == TFailure::Dropped && FDone == Total() && !Conversing())
+            Succeed();
+        else
+            Fail(failure, reason);
+    }, Qt::QueuedConnection);
+}
+
+void TBoardLink::Fail(TFailure failure, const QString &reason)
+{
+    if (!FRunning)
+        return;
+    FFailure = failure;
+    FFailedIn = FStage;
+    FReason = reason;
+    CloseAll(true);
+    FRunning = false;
+    FStage = TStage::Idle;
+    emit Finished();
+}
+
+// Discard: what the system still queues for the line is dropped, so that
+// closing a line that does not move (flow control held) does not wait for it.
+void TBoardLink::CloseAll(bool discard)
+{
+    FTick->stop();
+    FConnectTimer->stop();
+    FIdle.invalidate();
+    if (FPort) {
+        TSerialLine *port = std::exchange(FPort, nullptr);
+        port->disconnect(this);
+        port->Close(discard);
+        port->deleteLater();
+    }
+    if (FSocket) {
+        QTcpSocket *socket = std::exchange(FSocket, nullptr);
+        socket->disconnect(this);
+        if (discard)
+            socket->abort();
+        else
+            socket->disconnectFromHost();
+        socket->deleteLater();
+    }
+}
+
+// What went wrong in our board's conversation, in either language; empty
+// for the other failures.
+QString TBoardLink::Problem(bool english) const
+{
+    const auto pick = [english](const QString &en, const QString &ru) { return english ? en : ru; };
+    switch (FFailure) {
+    case TFailure::NoBoard:
+        return pick(QStringLiteral("the board does not answer: no answer to a ping within %1 s"),
+                    QStringLiteral("табло не отвечает: за %1 с нет ответа на опрос"))
+            .arg(Seconds(GreetingTimeout, english));
+    case TFailure::NoAnswer:
+        if (FFailedIn == TStage::Asking)
+            return pick(QStringLiteral("the board did not answer the request for its information within %1 s"),
+                        QStringLiteral("табло не ответило на запрос сведений за %1 с"))
+                .arg(Seconds(AnswerGrace, english));
+        return pick(QStringLiteral("the board did not confirm the text within %1 s of its last byte"),
+                    QStringLiteral("табло не подтвердило приём текста за %1 с после последнего байта"))
+                   .arg(Seconds(AnswerTimeout(), english))
+               + (FGarbled ? pick(QStringLiteral("; garbled bytes came instead"), QStringLiteral("; вместо ответа пришли искажённые данные"))
+                           : QString());
+    case TFailure::BoardRestarted:
+        return pick(QStringLiteral("the board restarted before it answered"),
+                    QStringLiteral("табло перезапустилось, не ответив о приёме текста"));
+    case TFailure::TooLongForBoard:
+        return pick(QStringLiteral("the text is too long for the board: its board string has %1 bytes, the board "
+                                   "takes at most %2; the text was not sent"),
+                    QStringLiteral("текст длиннее, чем берёт табло: в строке для табло %1, а табло берёт не больше "
+                                   "%2 байт; текст не передан"))
+            .arg(english ? QString::number(FBoard.size()) : RussianByteCount(FBoard.size()))
+            .arg(FLongest);
+    case TFailure::BadAnswer:
+        if (FFailedIn == TStage::Asking)
+            return pick(QStringLiteral("the board's answer to the request for its information is too short"),
+                        QStringLiteral("ответ табло на запрос сведений слишком короток"));
+        return pick(QStringLiteral("the board confirmed a text of %1 bytes instead of %2"),
+                    QStringLiteral("табло подтвердило приём текста другой длины: %1 вместо %2"))
+            .arg(FTaken)
+            .arg(FBoard.size());
+    case TFailure::BoardRefused: {
+        QString why;
+        switch (FRefusal) {
+        case BoardFrame::BadCheck:
+            why = pick(QStringLiteral("the frame arrived garbled, its check does not match"),
+                       QStringLiteral("кадр пришёл искажённым, контрольная сумма не совпала"));
+            break;
+        case BoardFrame::TooLong:
+            why = pick(QStringLiteral("the text is too long, the board takes at most %1 bytes"),
+                       QStringLiteral("текст слишком длинный, табло берёт не больше %1 байт"))
+                      .arg(FDetail);
+            break;
+        case BoardFrame::NotBoardString:
+            why = pick(QStringLiteral("this is no board string, byte %1 (from 0) is wrong"),
+                       QStringLiteral("это не строка для табло, неверен байт %1 (считая с 0)"))
+                      .arg(FDetail);
+            break;
+        case BoardFrame::CutOff:
+            why = pick(QStringLiteral("the transfer was cut off, %1 of %2 bytes arrived"),
+                       QStringLiteral("передача оборвалась, дошло %1 из %2 байт"))
+                      .arg(FDetail)
+                      .arg(FBoard.size());
+            break;
+        case BoardFrame::UnknownKind:
+            why = pick(QStringLiteral("the board does not know the request %1"),
+                       QStringLiteral("табло не знает запроса %1"))
+                      .arg(FDetail >= 0x20 && FDetail < 0x7F ? QStringLiteral("«%1»").arg(QChar(FDetail))
+                                                             : QStringLiteral("0x%1").arg(FDetail, 2, 16, QLatin1Char('0')));
+            if (english)
+                why.replace(u'«', u'"').replace(u'»', u'"');
+            break;
+        case BoardFrame::NotStored:
+            why = pick(QStringLiteral("it could not store the text in its memory"),
+                       QStringLiteral("оно не смогло сохранить текст в памяти"));
+            break;
+        default:
+            why = pick(QStringLiteral("reason %1, detail %2"), QStringLiteral("причина %1, подробность %2"))
+                      .arg(FRefusal)
+                      .arg(FDetail);
+            break;
+        }
+        if (FFailedIn == TStage::Asking)
+            return pick(QStringLiteral("the board refused the request for its information: %1"),
+                        QStringLiteral("табло отказалось сообщить сведения о себе: %1"))
+                .arg(why);
+        return pick(QStringLiteral("the board refused the text: %1; it goes on showing its previous text"),
+                    QStringLiteral("табло отказалось принять текст: %1; на табло остался прежний текст"))
+            .arg(why);
+    }
+    default:
+        return {};
+    }
+}
+
+QString TBoardLink::FailureText() const
+{
+    const QString seconds = Seconds(FTimeout, false);
+    QString problem = Problem(false);
+    QString hint;
+    switch (FFailure) {
+    case TFailure::None:
+        return {};
+    case TFailure::Cancelled:
+        problem = QStringLiteral("передача отменена, ") + Bytes(FDone, Total(), false);
+        break;
+    case TFailure::PortMissing:
+        problem = QStringLiteral("такого порта нет");
+        hint = QStringLiteral("Проверьте, что табло подключено, и выберите его порт.");
+        break;
+    case TFailure::PortBusy:
+        problem = QStringLiteral("порт занят другой программой");
+        hint = QStringLiteral("Закройте программу, которая его открыла, и повторите.");
+        break;
+    case TFailure::PortDenied:
+        problem = QStringLiteral("нет доступа к порту");
+        hint = QStringLiteral("Добавьте пользователя в группу %1 (sudo adduser $USER %1) и войдите в систему заново.")
+                   .arg(FPortGroup);
+        break;
+    case TFailure::PortFailed:
+        problem = QStringLiteral("порт не открывается как последовательный");
+        break;
+    case TFailure::HostNotFound:
+        problem = QStringLiteral("узел не найден");
+        break;
+    case TFailure::Refused:
+        problem = QStringLiteral("узел отказал в соединении");
+        hint = QStringLiteral("Проверьте адрес и порт TCP табло.");
+        break;
+    case TFailure::ConnectFailed:
+        problem = QStringLiteral("соединение не установлено");
+        break;
+    case TFailure::ConnectTimeout:
+        problem = QStringLiteral("нет ответа за %1 с").arg(seconds);
+        break;
+    case TFailure::Stalled:
+        problem = QStringLiteral("табло перестало принимать данные: за %1 с не ушло ни байта, ").arg(seconds)
+                  + Bytes(FDone, Total(), false);
+        break;
+    case TFailure::Dropped:
+        problem = QStringLiteral("связь прервалась, ") + Bytes(FDone, Total(), false);
+        break;
+    case TFailure::FileFailed:
+        problem = QStringLiteral("файл не записан");
+        break;
+    case TFailure::NoBoard:
+        hint = FTo.Kind == TBoardConnection::TKind::Serial
+                   ? QStringLiteral("Проверьте, что табло включено и подключено к этому порту и что скорость та же, "
+                                    "что у табло. Для табло другой марки выберите в окне «Подключение к табло» "
+                                    "«Только строка для табло и байты вокруг неё».")
+                   : QStringLiteral("Проверьте, что табло включено и подключено. Для табло другой марки выберите в "
+                                    "окне «Подключение к табло» «Только строка для табло и байты вокруг неё».");
+        break;
+    case TFailure::NoAnswer:
+    case TFailure::BoardRestarted:
+    case TFailure::BadAnswer:
+        hint = QStringLiteral("Текст на табло мог остаться прежним; загрузите его ещё раз.");
+        break;
+    case TFailure::TooLongForBoard:
+        hint = QStringLiteral("Сократите текст.");
+        break;
+    case TFailure::BoardRefused:
+        break;
+    }
+    QString text = QStringLiteral("Не удалось загрузить текст в табло, %1: %2").arg(FTo.Destination(), problem);
+    if (!FReason.isEmpty())
+        text += QStringLiteral(" (%1)").arg(FReason);
+    text += u'.';
+    if (!hint.isEmpty())
+        text += u' ' + hint;
+    return text;
+}
+
+QString TBoardLink::FailureTextEnglish() const
+{
+    const QString seconds = Seconds(FTimeout, true);
+    QString problem = Problem(true);
+    switch (FFailure) {
+    case TFailure::None:
+        return {};
+    case TFailure::Cancelled:
+        problem = QStringLiteral("cancelled, ") + Bytes(FDone, Total(), true);
+        break;
+    case TFailure::PortMissing:
+        problem = QStringLiteral("no such port");
+        break;
+    case TFailure::PortBusy:
+        problem = QStringLiteral("the port is held by another program");
+        break;
+    case TFailure::PortDenied:
+        problem = QStringLiteral("no access to the port; add the user to the group %1 and log in again").arg(FPortGroup);
+        break;
+    case TFailure::PortFailed:
+        problem = QStringLiteral("the port does not open as a serial port");
+        break;
+    case TFailure::HostNotFound:
+        problem = QStringLiteral("host not found");
+        break;
+    case TFailure::Refused:
+        problem = QStringLiteral("connection refused");
+        break;
+    case TFailure::ConnectFailed:
+        problem = QStringLiteral("no connection");
+        break;
+    case TFailure::ConnectTimeout:
+        problem = QStringLiteral("no answer within %1 s").arg(seconds);
+        break;
+    case TFailure::Stalled:
+        problem = QStringLiteral("the board stopped taking bytes: none went out for %1 s, ").arg(seconds)
+                  + Bytes(FDone, Total(), true);
+        break;
+    case TFailure::Dropped:
+        problem = QStringLiteral("the link dropped, ") + Bytes(FDone, Total(), true);
+        break;
+    case TFailure::FileFailed:
+        problem = QStringLiteral("the file was not written");
+        break;
+    case TFailure::NoBoard:
+    case TFailure::NoAnswer:
+    case TFailure::BoardRestarted:
+    case TFailure::TooLongForBoard:
+    case TFailure::BoardRefused:
+    case TFailure::BadAnswer:
+        break;
+    }
+    QString text = QStringLiteral("Cannot send to %1: %2").arg(FTo.DestinationEnglish(), problem);
+    if (!FReason.isEmpty())
+        text += QStringLiteral(" (%1)").arg(FReason);
+    return text + u'.';
+}
