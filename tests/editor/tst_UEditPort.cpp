@@ -438,7 +438,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("табло отказалось принять текст: кадр пришёл искажённым")};
         QTest::newRow("too long for the board")
             << false << 0 << 18 << int(T::Take) << 0 << 0 << ""
-            << QStringList{QStringLiteral("в строке для табло 19 байт, а табло берёт не больше 18 байт; текст не передан.")};
+            << QStringList{QStringLiteral("в строке для табло 19 байт, а табло берёт не больше 18 байт; текст не передан. "
+                                          "Сократите текст.")};
         QTest::newRow("no answer to the text")
             << false << 0 << 504 << int(T::Silent) << 0 << 0 << ""
             << QStringList{QStringLiteral("табло не подтвердило приём текста за 1,3 с после последнего байта."),
