@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextDocument>
@@ -600,7 +601,7 @@ int Send(const TSendOptions &options)
         link.Send(options.To, board);
         loop.exec();
         if (link.Failure() != TBoardLink::TFailure::None)
-            throw Exception(link.FailureTextEnglish());
+            throw Exception(link.FailureText());
     });
 }
 
@@ -627,6 +628,10 @@ int main(int argc, char *argv[])
 #endif
     qInstallMessageHandler(QtMessages);
     QGuiApplication app(argc, argv);
+    // No catalogue is installed, so the messages keep the English of their
+    // source texts; their numbers are written as in English too ("1.4 s"),
+    // whatever the system's language.
+    QLocale::setDefault(QLocale::c());
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {

@@ -115,6 +115,8 @@ private:
     void SendToBoard(const TBoardConnection &To, const QByteArray &Board);
     // The progress window's words for where the send stands.
     QString SendText() const;
+    // What the user can do about a failed send, after the link's sentence.
+    QString SendHint() const;
     void SendProgress();
     void SendFinished();
     void ShowStatus(const QString &Text);

@@ -84,25 +84,55 @@ void TEditForm::SendToBoard(const TBoardConnection &To, const QByteArray &Board)
     connect(FProgress, &QProgressDialog::canceled, FLink, &TBoardLink::Cancel);
 }
 
+// The words of the send go through the program's catalogue, as the link's
+// own do, for the plural forms of their counts.
 QString TEditForm::SendText() const
 {
     const QString to = FLink->Connection().Destination();
     switch (FLink->Stage()) {
     case TBoardLink::TStage::Idle:
     case TBoardLink::TStage::Connecting:
-        return QStringLiteral("Соединение с табло, %1 ...").arg(to);
+        return tr("Connecting to the board, %1 ...").arg(to);
     case TBoardLink::TStage::Greeting:
     case TBoardLink::TStage::Asking:
-        return QStringLiteral("Ожидание ответа табло, %1 ...").arg(to);
+        return tr("Waiting for the board to answer, %1 ...").arg(to);
     case TBoardLink::TStage::Sending:
         break;
     case TBoardLink::TStage::Awaiting:
-        return QStringLiteral("Табло сохраняет текст, %1 ...").arg(to);
+        return tr("The board is storing the text, %1 ...").arg(to);
     }
-    return QStringLiteral("Передача в табло, %1: %2 из %3.")
-        .arg(to)
-        .arg(FLink->Done())
-        .arg(RussianByteCount(FLink->Total()));
+    return tr("Sending to the board, %1: %2 of %n bytes.", nullptr, int(FLink->Total()))
+        .arg(to, QString::number(FLink->Done()));
+}
+
+QString TEditForm::SendHint() const
+{
+    using F = TBoardLink::TFailure;
+    switch (FLink->Failure()) {
+    case F::PortMissing:
+        return tr("Check that the board is connected, and choose its port.");
+    case F::PortBusy:
+        return tr("Close the program that opened it, and try again.");
+    case F::PortDenied:
+        return tr("The command for it: sudo adduser $USER %1").arg(FLink->PortGroup());
+    case F::Refused:
+        return tr("Check the board's address and TCP port.");
+    case F::NoBoard:
+        return FLink->Connection().Kind == TBoardConnection::TKind::Serial
+                   ? tr("Check that the board is on and connected to this port, and that its speed is the board's. "
+                        "For a board of another make, choose \"The board string alone, with the bytes around it\" "
+                        "in the window \"Connecting to the board\".")
+                   : tr("Check that the board is on and connected. For a board of another make, choose \"The board "
+                        "string alone, with the bytes around it\" in the window \"Connecting to the board\".");
+    case F::NoAnswer:
+    case F::BoardRestarted:
+    case F::BadAnswer:
+        return tr("The board may still show its previous text; send it again.");
+    case F::TooLongForBoard:
+        return tr("Shorten the text.");
+    default:
+        return {};
+    }
 }
 
 void TEditForm::SendProgress()
@@ -128,16 +158,18 @@ void TEditForm::SendFinished()
         // Only our board says that it took the text; of others, and of a
         // file, only the bytes that left are known.
         if (FLink->Confirmed())
-            ShowStatus(QStringLiteral("Табло приняло: %1.").arg(RussianByteCount(FLink->BoardBytes())));
+            ShowStatus(tr("The board took %n bytes.", nullptr, int(FLink->BoardBytes())));
         else
-            ShowStatus(QStringLiteral("Передано: %1.").arg(RussianByteCount(FLink->Total())));
+            ShowStatus(tr("Sent: %n bytes.", nullptr, int(FLink->Total())));
         break;
     case TBoardLink::TFailure::Cancelled:
-        ShowStatus(QStringLiteral("Прервано: %1 из %2 байт.").arg(FLink->Done()).arg(FLink->Total()));
+        ShowStatus(tr("Stopped: %1 of %n bytes.", nullptr, int(FLink->Total())).arg(FLink->Done()));
         break;
-    default:
-        Application().ShowException(FLink->FailureText());
+    default: {
+        const QString hint = SendHint();
+        Application().ShowException(hint.isEmpty() ? FLink->FailureText() : FLink->FailureText() + u' ' + hint);
         break;
+    }
     }
 }
 

@@ -72,28 +72,13 @@ QString TBoardConnection::Destination() const
 {
     switch (Kind) {
     case TKind::None:
-        return QStringLiteral("табло не выбрано");
+        return tr("no board");
     case TKind::Serial:
-        return QStringLiteral("порт %1").arg(Port);
+        return tr("port %1").arg(Port);
     case TKind::Tcp:
-        return QStringLiteral("узел %1").arg(HostAndPort(Host, TcpPort));
+        return tr("host %1").arg(HostAndPort(Host, TcpPort));
     case TKind::File:
-        return QStringLiteral("файл %1").arg(FileName);
-    }
-    return {};
-}
-
-QString TBoardConnection::DestinationEnglish() const
-{
-    switch (Kind) {
-    case TKind::None:
-        return QStringLiteral("no board");
-    case TKind::Serial:
-        return QStringLiteral("port %1").arg(Port);
-    case TKind::Tcp:
-        return QStringLiteral("host %1").arg(HostAndPort(Host, TcpPort));
-    case TKind::File:
-        return QStringLiteral("file %1").arg(FileName);
+        return tr("file %1").arg(FileName);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <optional>
@@ -55,11 +56,11 @@ struct TBoardConnection
     // A destination is chosen and complete.
     bool IsSet() const;
 
-    // The destination as the messages name it: "порт /dev/ttyUSB0",
-    // "узел board.local:4001", "файл /media/card/line.bin"; English for
-    // the command-line tool.
+    // The destination as the messages name it: "port /dev/ttyUSB0",
+    // "host board.local:4001", "file /media/card/line.bin"; in Russian
+    // ("порт /dev/ttyUSB0") where the program's catalogue is installed, as
+    // the window installs it.
     QString Destination() const;
-    QString DestinationEnglish() const;
 
     // What goes on the line or into the file for a board string: its frame,
     // or Before, the board string and After. Empty when the board string is
@@ -67,6 +68,9 @@ struct TBoardConnection
     QByteArray Wire(const QByteArray &board) const;
 
     bool operator==(const TBoardConnection &) const = default;
+
+    // Last: the macro leaves what follows it private.
+    Q_DECLARE_TR_FUNCTIONS(TBoardConnection)
 };
 
 // Hexadecimal bytes as typed: words of whole bytes between white space

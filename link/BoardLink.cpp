@@ -5,6 +5,7 @@
 #include "board/core/BoardFrame.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkProxy>
 #include <QSaveFile>
 #include <QTcpSocket>
@@ -46,20 +47,20 @@ qint64 CharactersPerSecond(const TBoardConnection &c)
     return std::max<qint64>(1, c.Baud / bits);
 }
 
-QString Bytes(qint64 done, qint64 total, bool english)
+// "5 of 56 bytes sent", counted in the words of the installed catalogue.
+QString Sent(qint64 done, qint64 total)
 {
-    return english ? QStringLiteral("%1 of %2 bytes sent").arg(done).arg(total)
-                   : QStringLiteral("передано %1 из %2 байт").arg(done).arg(total);
+    return TBoardLink::tr("%1 of %n bytes sent", nullptr, int(total)).arg(done);
 }
 
-// Seconds to a tenth, rounded up: "4", "1.3"; "1,3" in Russian.
-QString Seconds(int milliseconds, bool english)
+// Seconds to a tenth, rounded up: "4", "1.3"; written as the default locale
+// writes numbers, so "1,3" in the window, which makes Russian its default.
+QString Seconds(int milliseconds)
 {
     const int tenths = (milliseconds + 99) / 100;
-    QString text = tenths % 10 == 0 ? QString::number(tenths / 10) : QString::number(tenths / 10.0, 'f', 1);
-    if (!english)
-        text.replace(u'.', u',');
-    return text;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return tenths % 10 == 0 ? locale.toString(tenths / 10) : locale.toString(tenths / 10.0, 'f', 1);
 }
 
 // The longest answer of the board (Info: 4 bytes and a version of up to 15).
@@ -70,17 +71,6 @@ constexpr quint16 AnswerCapacity = 64;
 constexpr qint64 BoardCharactersPerSecond = 9600 / 10;
 
 } // namespace
-
-QString RussianByteCount(qint64 n)
-{
-    const qint64 last = n % 10;
-    const qint64 lastTwo = n % 100;
-    const char *word = "байт";
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        word = "байта";
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
-}
-
 
 TBoardLink::TBoardLink(QObject *parent)
     : QObject(parent), FAnswerBuffer(std::make_unique<quint8[]>(AnswerCapacity)),
@@ -602,229 +592,98 @@ void TBoardLink::CloseAll(bool discard)
     }
 }
 
-// What went wrong in our board's conversation, in either language; empty
-// for the other failures.
-QString TBoardLink::Problem(bool english) const
+// What went wrong, for FailureText.
+QString TBoardLink::Problem() const
 {
-    const auto pick = [english](const QString &en, const QString &ru) { return english ? en : ru; };
+    const QString seconds = Seconds(FTimeout);
     switch (FFailure) {
+    case TFailure::None:
+        return {};
+    case TFailure::Cancelled:
+        return tr("cancelled, %1").arg(Sent(FDone, Total()));
+    case TFailure::PortMissing:
+        return tr("no such port");
+    case TFailure::PortBusy:
+        return tr("the port is held by another program");
+    case TFailure::PortDenied:
+        return tr("no access to the port; add the user to the group %1 and log in again").arg(FPortGroup);
+    case TFailure::PortFailed:
+        return tr("the port does not open as a serial port");
+    case TFailure::HostNotFound:
+        return tr("host not found");
+    case TFailure::Refused:
+        return tr("connection refused");
+    case TFailure::ConnectFailed:
+        return tr("no connection");
+    case TFailure::ConnectTimeout:
+        return tr("no answer within %1 s").arg(seconds);
+    case TFailure::Stalled:
+        return tr("the board stopped taking bytes: none went out for %1 s, %2").arg(seconds, Sent(FDone, Total()));
+    case TFailure::Dropped:
+        return tr("the link dropped, %1").arg(Sent(FDone, Total()));
+    case TFailure::FileFailed:
+        return tr("the file was not written");
     case TFailure::NoBoard:
-        return pick(QStringLiteral("the board does not answer: no answer to a ping within %1 s"),
-                    QStringLiteral("табло не отвечает: за %1 с нет ответа на опрос"))
-            .arg(Seconds(GreetingTimeout, english));
+        return tr("the board does not answer: no answer to a ping within %1 s").arg(Seconds(GreetingTimeout));
     case TFailure::NoAnswer:
         if (FFailedIn == TStage::Asking)
-            return pick(QStringLiteral("the board did not answer the request for its information within %1 s"),
-                        QStringLiteral("табло не ответило на запрос сведений за %1 с"))
-                .arg(Seconds(AnswerGrace, english));
-        return pick(QStringLiteral("the board did not confirm the text within %1 s of its last byte"),
-                    QStringLiteral("табло не подтвердило приём текста за %1 с после последнего байта"))
-                   .arg(Seconds(AnswerTimeout(), english))
-               + (FGarbled ? pick(QStringLiteral("; garbled bytes came instead"), QStringLiteral("; вместо ответа пришли искажённые данные"))
-                           : QString());
+            return tr("the board did not answer the request for its information within %1 s").arg(Seconds(AnswerGrace));
+        return tr("the board did not confirm the text within %1 s of its last byte").arg(Seconds(AnswerTimeout()))
+               + (FGarbled ? tr("; garbled bytes came instead") : QString());
     case TFailure::BoardRestarted:
-        return pick(QStringLiteral("the board restarted before it answered"),
-                    QStringLiteral("табло перезапустилось, не ответив о приёме текста"));
+        return tr("the board restarted before it answered");
     case TFailure::TooLongForBoard:
-        return pick(QStringLiteral("the text is too long for the board: its board string has %1 bytes, the board "
-                                   "takes at most %2; the text was not sent"),
-                    QStringLiteral("текст длиннее, чем берёт табло: в строке для табло %1, а табло берёт не больше "
-                                   "%2 байт; текст не передан"))
-            .arg(english ? QString::number(FBoard.size()) : RussianByteCount(FBoard.size()))
-            .arg(FLongest);
+        // Two counts, whose nouns Russian puts in two cases: the sentence's
+        // plural form follows the most the board takes, and the board
+        // string's size is a phrase of its own.
+        return tr("the text is too long for the board: its board string has %1, the board takes at most %n; "
+                  "the text was not sent", nullptr, FLongest)
+            .arg(tr("%n bytes", "a board string's size", int(FBoard.size())));
     case TFailure::BadAnswer:
         if (FFailedIn == TStage::Asking)
-            return pick(QStringLiteral("the board's answer to the request for its information is too short"),
-                        QStringLiteral("ответ табло на запрос сведений слишком короток"));
-        return pick(QStringLiteral("the board confirmed a text of %1 bytes instead of %2"),
-                    QStringLiteral("табло подтвердило приём текста другой длины: %1 вместо %2"))
-            .arg(FTaken)
-            .arg(FBoard.size());
+            return tr("the board's answer to the request for its information is too short");
+        return tr("the board confirmed a text of %1 bytes instead of %2").arg(FTaken).arg(FBoard.size());
     case TFailure::BoardRefused: {
         QString why;
         switch (FRefusal) {
         case BoardFrame::BadCheck:
-            why = pick(QStringLiteral("the frame arrived garbled, its check does not match"),
-                       QStringLiteral("кадр пришёл искажённым, контрольная сумма не совпала"));
+            why = tr("the frame arrived garbled, its check does not match");
             break;
         case BoardFrame::TooLong:
-            why = pick(QStringLiteral("the text is too long, the board takes at most %1 bytes"),
-                       QStringLiteral("текст слишком длинный, табло берёт не больше %1 байт"))
-                      .arg(FDetail);
+            why = tr("the text is too long, the board takes at most %n bytes", nullptr, FDetail);
             break;
         case BoardFrame::NotBoardString:
-            why = pick(QStringLiteral("this is no board string, byte %1 (from 0) is wrong"),
-                       QStringLiteral("это не строка для табло, неверен байт %1 (считая с 0)"))
-                      .arg(FDetail);
+            why = tr("this is no board string, byte %1 (from 0) is wrong").arg(FDetail);
             break;
         case BoardFrame::CutOff:
-            why = pick(QStringLiteral("the transfer was cut off, %1 of %2 bytes arrived"),
-                       QStringLiteral("передача оборвалась, дошло %1 из %2 байт"))
-                      .arg(FDetail)
-                      .arg(FBoard.size());
+            why = tr("the transfer was cut off, %1 of %n bytes arrived", nullptr, int(FBoard.size())).arg(FDetail);
             break;
         case BoardFrame::UnknownKind:
-            why = pick(QStringLiteral("the board does not know the request %1"),
-                       QStringLiteral("табло не знает запроса %1"))
-                      .arg(FDetail >= 0x20 && FDetail < 0x7F ? QStringLiteral("«%1»").arg(QChar(FDetail))
-                                                             : QStringLiteral("0x%1").arg(FDetail, 2, 16, QLatin1Char('0')));
-            if (english)
-                why.replace(u'«', u'"').replace(u'»', u'"');
+            why = tr("the board does not know the request %1")
+                      .arg(FDetail >= 0x20 && FDetail < 0x7F
+                               ? tr("\"%1\"", "a request's letter, quoted").arg(QChar(FDetail))
+                               : QStringLiteral("0x%1").arg(FDetail, 2, 16, QLatin1Char('0')));
             break;
         case BoardFrame::NotStored:
-            why = pick(QStringLiteral("it could not store the text in its memory"),
-                       QStringLiteral("оно не смогло сохранить текст в памяти"));
+            why = tr("it could not store the text in its memory");
             break;
         default:
-            why = pick(QStringLiteral("reason %1, detail %2"), QStringLiteral("причина %1, подробность %2"))
-                      .arg(FRefusal)
-                      .arg(FDetail);
+            why = tr("reason %1, detail %2").arg(FRefusal).arg(FDetail);
             break;
         }
         if (FFailedIn == TStage::Asking)
-            return pick(QStringLiteral("the board refused the request for its information: %1"),
-                        QStringLiteral("табло отказалось сообщить сведения о себе: %1"))
-                .arg(why);
-        return pick(QStringLiteral("the board refused the text: %1; it goes on showing its previous text"),
-                    QStringLiteral("табло отказалось принять текст: %1; на табло остался прежний текст"))
-            .arg(why);
+            return tr("the board refused the request for its information: %1").arg(why);
+        return tr("the board refused the text: %1; it goes on showing its previous text").arg(why);
     }
-    default:
-        return {};
     }
+    return {};
 }
 
 QString TBoardLink::FailureText() const
 {
-    const QString seconds = Seconds(FTimeout, false);
-    QString problem = Problem(false);
-    QString hint;
-    switch (FFailure) {
-    case TFailure::None:
+    if (FFailure == TFailure::None)
         return {};
-    case TFailure::Cancelled:
-        problem = QStringLiteral("передача отменена, ") + Bytes(FDone, Total(), false);
-        break;
-    case TFailure::PortMissing:
-        problem = QStringLiteral("такого порта нет");
-        hint = QStringLiteral("Проверьте, что табло подключено, и выберите его порт.");
-        break;
-    case TFailure::PortBusy:
-        problem = QStringLiteral("порт занят другой программой");
-        hint = QStringLiteral("Закройте программу, которая его открыла, и повторите.");
-        break;
-    case TFailure::PortDenied:
-        problem = QStringLiteral("нет доступа к порту");
-        hint = QStringLiteral("Добавьте пользователя в группу %1 (sudo adduser $USER %1) и войдите в систему заново.")
-                   .arg(FPortGroup);
-        break;
-    case TFailure::PortFailed:
-        problem = QStringLiteral("порт не открывается как последовательный");
-        break;
-    case TFailure::HostNotFound:
-        problem = QStringLiteral("узел не найден");
-        break;
-    case TFailure::Refused:
-        problem = QStringLiteral("узел отказал в соединении");
-        hint = QStringLiteral("Проверьте адрес и порт TCP табло.");
-        break;
-    case TFailure::ConnectFailed:
-        problem = QStringLiteral("соединение не установлено");
-        break;
-    case TFailure::ConnectTimeout:
-        problem = QStringLiteral("нет ответа за %1 с").arg(seconds);
-        break;
-    case TFailure::Stalled:
-        problem = QStringLiteral("табло перестало принимать данные: за %1 с не ушло ни байта, ").arg(seconds)
-                  + Bytes(FDone, Total(), false);
-        break;
-    case TFailure::Dropped:
-        problem = QStringLiteral("связь прервалась, ") + Bytes(FDone, Total(), false);
-        break;
-    case TFailure::FileFailed:
-        problem = QStringLiteral("файл не записан");
-        break;
-    case TFailure::NoBoard:
-        hint = FTo.Kind == TBoardConnection::TKind::Serial
-                   ? QStringLiteral("Проверьте, что табло включено и подключено к этому порту и что скорость та же, "
-                                    "что у табло. Для табло другой марки выберите в окне «Подключение к табло» "
-                                    "«Только строка для табло и байты вокруг неё».")
-                   : QStringLiteral("Проверьте, что табло включено и подключено. Для табло другой марки выберите в "
-                                    "окне «Подключение к табло» «Только строка для табло и байты вокруг неё».");
-        break;
-    case TFailure::NoAnswer:
-    case TFailure::BoardRestarted:
-    case TFailure::BadAnswer:
-        hint = QStringLiteral("Текст на табло мог остаться прежним; загрузите его ещё раз.");
-        break;
-    case TFailure::TooLongForBoard:
-        hint = QStringLiteral("Сократите текст.");
-        break;
-    case TFailure::BoardRefused:
-        break;
-    }
-    QString text = QStringLiteral("Не удалось загрузить текст в табло, %1: %2").arg(FTo.Destination(), problem);
-    if (!FReason.isEmpty())
-        text += QStringLiteral(" (%1)").arg(FReason);
-    text += u'.';
-    if (!hint.isEmpty())
-        text += u' ' + hint;
-    return text;
-}
-
-QString TBoardLink::FailureTextEnglish() const
-{
-    const QString seconds = Seconds(FTimeout, true);
-    QString problem = Problem(true);
-    switch (FFailure) {
-    case TFailure::None:
-        return {};
-    case TFailure::Cancelled:
-        problem = QStringLiteral("cancelled, ") + Bytes(FDone, Total(), true);
-        break;
-    case TFailure::PortMissing:
-        problem = QStringLiteral("no such port");
-        break;
-    case TFailure::PortBusy:
-        problem = QStringLiteral("the port is held by another program");
-        break;
-    case TFailure::PortDenied:
-        problem = QStringLiteral("no access to the port; add the user to the group %1 and log in again").arg(FPortGroup);
-        break;
-    case TFailure::PortFailed:
-        problem = QStringLiteral("the port does not open as a serial port");
-        break;
-    case TFailure::HostNotFound:
-        problem = QStringLiteral("host not found");
-        break;
-    case TFailure::Refused:
-        problem = QStringLiteral("connection refused");
-        break;
-    case TFailure::ConnectFailed:
-        problem = QStringLiteral("no connection");
-        break;
-    case TFailure::ConnectTimeout:
-        problem = QStringLiteral("no answer within %1 s").arg(seconds);
-        break;
-    case TFailure::Stalled:
-        problem = QStringLiteral("the board stopped taking bytes: none went out for %1 s, ").arg(seconds)
-                  + Bytes(FDone, Total(), true);
-        break;
-    case TFailure::Dropped:
-        problem = QStringLiteral("the link dropped, ") + Bytes(FDone, Total(), true);
-        break;
-    case TFailure::FileFailed:
-        problem = QStringLiteral("the file was not written");
-        break;
-    case TFailure::NoBoard:
-    case TFailure::NoAnswer:
-    case TFailure::BoardRestarted:
-    case TFailure::TooLongForBoard:
-    case TFailure::BoardRefused:
-    case TFailure::BadAnswer:
-        break;
-    }
-    QString text = QStringLiteral("Cannot send to %1: %2").arg(FTo.DestinationEnglish(), problem);
+    QString text = tr("Cannot send to %1: %2").arg(FTo.Destination(), Problem());
     if (!FReason.isEmpty())
         text += QStringLiteral(" (%1)").arg(FReason);
     return text + u'.';

@@ -16,9 +16,6 @@ namespace BoardFrame {
 class TReader;
 }
 
-// "1 байт", "2 байта", "5 байт".
-QString RussianByteCount(qint64 n);
-
 // Sends a board string to a physical board over a serial line, a TCP
 // connection or into a file, without blocking the event loop: progress as the
 // bytes leave, a cancel, time-outs, and a failure that names its kind and the
@@ -130,6 +127,8 @@ public:
     TFailure Failure() const { return FFailure; }
     // The system's words for the failure; may be empty.
     QString Reason() const { return FReason; }
+    // The group that may open the port, for PortDenied.
+    QString PortGroup() const { return FPortGroup; }
 
     // Our board said it took the text (Taken): a success that the board
     // confirmed, not only bytes that left.
@@ -144,10 +143,12 @@ public:
     // Milliseconds the answer to the text is awaited once it has left.
     int AnswerTimeout() const;
 
-    // The failure in a sentence that names the destination and the reason:
-    // in Russian for the window, in English for the command-line tool.
+    // The failure in one sentence that names the destination, what went
+    // wrong and the system's reason: "Cannot send to port /dev/ttyUSB0: no
+    // such port (No such file or directory)." Russian where the program's
+    // catalogue is installed (the window), English without it (lumo-cli).
+    // Empty without a failure.
     QString FailureText() const;
-    QString FailureTextEnglish() const;
 
 Q_SIGNALS:
     void Progress(qint64 done, qint64 total);
@@ -177,7 +178,7 @@ private:
     void Fail(TFailure failure, const QString &reason);
     void FailLater(TFailure failure, const QString &reason);
     void CloseAll(bool discard);
-    QString Problem(bool english) const;
+    QString Problem() const;
 
     TBoardConnection FTo;
     QByteArray FBoard;

@@ -1,8 +1,22 @@
 #pragma once
 
-// Makes Qt's own texts Russian, whatever the system's language: the field's
-// context menu, the buttons of message boxes, the file dialogs. Loads Qt's
-// Russian catalogue from Qt's translations folder into the running
-// application and makes Russian the default locale. Returns false when the
-// catalogue is not installed; Qt's texts then stay English.
+class QTranslator;
+
+// Makes the program Russian, whatever the system's language.
+//
+// Our own words have English source texts in the code (tr()) and their
+// Russian in the program's catalogue, translations/lumo_ru.ts, which the
+// build compiles and carries inside the program: the link's messages, with
+// the plural forms of their counts. Qt's own texts (the field's context menu,
+// the buttons of message boxes, the file dialogs) come from Qt's Russian
+// catalogue in Qt's translations folder. Both are installed into the running
+// application, and Russian becomes the default locale, in which numbers are
+// written ("1,3"). The window installs them; lumo-cli does not, and speaks
+// the English of the source texts.
+//
+// Returns false when either catalogue cannot be loaded: without Qt's, its
+// texts stay English and ours are Russian all the same.
 bool InstallRussianTranslations();
+
+// Loads our own Russian catalogue into Translator, without installing it.
+bool LoadOwnRussian(QTranslator &Translator);

@@ -19,6 +19,10 @@ packages=(
   # on Debian 12 and 13; Qt's network module is in qt6-base-dev).
   qt6-serialport-dev
   qt6-translations-l10n
+  # Our own words in Russian (translations/): Qt's lupdate and lrelease, and
+  # the CMake package that finds them (Qt6LinguistTools, in qt6-tools-dev);
+  # the same names on Debian 12 and 13.
+  qt6-l10n-tools qt6-tools-dev
   libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool

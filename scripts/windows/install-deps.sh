@@ -8,7 +8,8 @@ set -euo pipefail
 SUDO=
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
 
-# The host's own build first: the cross build uses its moc, rcc and uic.
+# The host's own build first: the cross build uses its moc, rcc and uic, and
+# its lrelease for our Russian catalogue.
 bash "$(dirname "$0")/../install-deps.sh"
 
 PKGS=(

@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "link/BoardConnection.h"
 #include "platform/Settings.h"
+#include "platform/Translations.h"
 #include "tests/editor/ShownForm.h"
 #include "tests/platform/FakeDialogs.h"
 #include "tests/platform/FieldDump.h"
@@ -246,6 +247,8 @@ private Q_SLOTS:
         QVERIFY(FConfig.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
         Application().SetTitle(QStringLiteral("Бегущая строка"));
+        // Russian, as the program makes itself.
+        QVERIFY(InstallRussianTranslations());
         QVERIFY2(QFileInfo::exists(Image()), qPrintable(Image()));
     }
 

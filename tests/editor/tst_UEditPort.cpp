@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "link/BoardConnection.h"
 #include "platform/Settings.h"
+#include "platform/Translations.h"
 #include "tests/editor/ShownForm.h"
 #include "tests/link/BoardPeers.h"
 #include "tests/link/FakeBoard.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -121,6 +123,8 @@ private Q_SLOTS:
         QVERIFY(FConfig.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, FConfig.path());
         Application().SetTitle(QStringLiteral("Бегущая строка"));
+        // Russian, as the program makes itself.
+        QVERIFY(InstallRussianTranslations());
     }
 
     void init()
@@ -284,6 +288,12 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY(progress->value() > 0 && progress->value() < progress->maximum());
+        // How far it got, "из 122 байт" as Russian counts after «из».
+        const QRegularExpression sending(QStringLiteral("^Передача в табло, порт %1: (\\d+) из 122 байт\\.$")
+                                             .arg(QRegularExpression::escape(pty.Name())));
+        const QRegularExpressionMatch shown = sending.match(progress->labelText());
+        QVERIFY2(shown.hasMatch(), qPrintable(progress->labelText()));
+        QVERIFY(shown.captured(1).toInt() > 0);
         QTRY_COMPARE_WITH_TIMEOUT(Panel(0), QStringLiteral("Передано: 122 байта."), 10000);
         // 40 steps a second; a loaded machine may drop some, a frozen one all.
         const int stepped = steps - stepsAtShow;
@@ -307,6 +317,8 @@ private Q_SLOTS:
         QTRY_VERIFY(progress->isVisible());
         QTest::keyClick(progress, Qt::Key_Escape);
         QTRY_VERIFY(Panel(0).startsWith(QStringLiteral("Прервано: ")));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Прервано: \\d+ из 202 байт\\.$")).match(Panel(0)).hasMatch(),
+                 qPrintable(Panel(0)));
         QVERIFY(dialogs.Boxes.isEmpty());
         const QByteArray got = pty.ReadToEnd();
         QVERIFY(pty.End());
@@ -426,7 +438,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("табло отказалось принять текст: кадр пришёл искажённым")};
         QTest::newRow("too long for the board")
             << false << 0 << 18 << int(T::Take) << 0 << 0 << ""
-            << QStringList{QStringLiteral("в строке для табло 19 байт, а табло берёт не больше 18 байт; текст не передан.")};
+            << QStringList{QStringLiteral("в строке для табло 19 байт, а табло берёт не больше 18 байт; текст не передан. "
+                                          "Сократите текст.")};
         QTest::newRow("no answer to the text")
             << false << 0 << 504 << int(T::Silent) << 0 << 0 << ""
             << QStringList{QStringLiteral("табло не подтвердило приём текста за 1,3 с после последнего байта."),

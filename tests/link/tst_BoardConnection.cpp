@@ -2,6 +2,7 @@
 // that keep it between runs.
 #include "link/BoardConnection.h"
 #include "platform/Settings.h"
+#include "tests/platform/OwnWords.h"
 
 #include <QFile>
 #include <QSettings>
@@ -240,6 +241,7 @@ private Q_SLOTS:
         QTest::newRow("tcp") << int(K::Tcp) << "board.local" << "узел board.local:4001" << "host board.local:4001";
         QTest::newRow("tcp IPv6") << int(K::Tcp) << "::1" << "узел [::1]:4001" << "host [::1]:4001";
         QTest::newRow("file") << int(K::File) << "" << "файл /tmp/x.bin" << "file /tmp/x.bin";
+        QTest::newRow("none") << int(K::None) << "" << "табло не выбрано" << "no board";
     }
 
     void Destinations()
@@ -254,8 +256,8 @@ private Q_SLOTS:
         c.Host = host;
         c.TcpPort = 4001;
         c.FileName = QStringLiteral("/tmp/x.bin");
-        QCOMPARE(c.Destination(), russian);
-        QCOMPARE(c.DestinationEnglish(), english);
+        QCOMPARE(InRussian([&] { return c.Destination(); }), russian);
+        QCOMPARE(InEnglish([&] { return c.Destination(); }), english);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "tests/link/BoardPeers.h"
 #include "tests/link/FakeBoard.h"
 #include "tests/platform/LockedFolder.h"
+#include "tests/platform/OwnWords.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,17 @@ namespace {
 // A board string with every colour and mode and a pause, as the encoder
 // writes it, and a frame around it.
 const QByteArray Board = QByteArray::fromHex("10 01 41 10 06 42 10 0B 43 10 0F 44 11 05 10 03 8F E0 A8 A2 A5 E2");
+
+// The failure as the window and as lumo-cli say it.
+QString Russian(const TBoardLink &link)
+{
+    return InRussian([&] { return link.FailureText(); });
+}
+
+QString English(const TBoardLink &link)
+{
+    return InEnglish([&] { return link.FailureText(); });
+}
 
 QByteArray Text(int size)
 {
@@ -177,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(SendAndWait(link, Serial(pty.Name(), 1200), bytes));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::Dropped));
         QVERIFY(link.Done() < bytes.size());
-        const QString text = link.FailureText();
+        const QString text = Russian(link);
         QVERIFY2(text.contains(QStringLiteral("порт ") + pty.Name()), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("связь прервалась")), qPrintable(text));
         QVERIFY2(!link.Reason().isEmpty(), qPrintable(text));
@@ -206,11 +218,11 @@ private Q_SLOTS:
         QVERIFY(SendAndWait(link, Serial(QStringLiteral("/dev/ttyNoSuchBoard")), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::PortMissing));
         QCOMPARE(link.Reason(), QString::fromLocal8Bit(std::strerror(ENOENT)));
-        const QString text = link.FailureText();
+        const QString text = Russian(link);
         QVERIFY2(text.contains(QStringLiteral("порт /dev/ttyNoSuchBoard")) && text.contains(link.Reason()),
                  qPrintable(text));
-        QVERIFY2(link.FailureTextEnglish().startsWith(QStringLiteral("Cannot send to port /dev/ttyNoSuchBoard: no such port")),
-                 qPrintable(link.FailureTextEnglish()));
+        QVERIFY2(English(link).startsWith(QStringLiteral("Cannot send to port /dev/ttyNoSuchBoard: no such port")),
+                 qPrintable(English(link)));
     }
 
     // Another program holds the port.
@@ -223,7 +235,7 @@ private Q_SLOTS:
         TBoardLink link;
         QVERIFY(SendAndWait(link, Serial(pty.Name()), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::PortBusy));
-        QVERIFY2(link.FailureText().contains(QStringLiteral("занят")), qPrintable(link.FailureText()));
+        QVERIFY2(Russian(link).contains(QStringLiteral("занят")), qPrintable(Russian(link)));
         other.close();
         QCOMPARE(pty.ReadToEnd(), QByteArray());
     }
@@ -242,7 +254,7 @@ private Q_SLOTS:
         TBoardLink link;
         QVERIFY(SendAndWait(link, Serial(device), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::PortDenied));
-        QVERIFY2(link.FailureText().contains(QStringLiteral("Добавьте пользователя в группу")), qPrintable(link.FailureText()));
+        QVERIFY2(Russian(link).contains(QStringLiteral("нет доступа к порту; добавьте пользователя в группу")), qPrintable(Russian(link)));
     }
 
     // A file is no serial port.
@@ -256,7 +268,7 @@ private Q_SLOTS:
         TBoardLink link;
         QVERIFY(SendAndWait(link, Serial(device), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::PortFailed));
-        QVERIFY2(link.FailureText().contains(device), qPrintable(link.FailureText()));
+        QVERIFY2(Russian(link).contains(device), qPrintable(Russian(link)));
         QCOMPARE(QFileInfo(device).size(), 0);
     }
 
@@ -294,7 +306,7 @@ private Q_SLOTS:
         TBoardLink link;
         QVERIFY(SendAndWait(link, Tcp(port), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::Refused));
-        const QString text = link.FailureText();
+        const QString text = Russian(link);
         QVERIFY2(text.contains(QStringLiteral("узел 127.0.0.1:%1").arg(port)), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("отказал в соединении")), qPrintable(text));
     }
@@ -312,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(SendAndWait(link, Tcp(listener.Port()), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::ConnectTimeout));
         QVERIFY2(clock.elapsed() >= 1000 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(link.FailureText().contains(QStringLiteral("нет ответа за 1 с")), qPrintable(link.FailureText()));
+        QVERIFY2(Russian(link).contains(QStringLiteral("нет ответа за 1 с")), qPrintable(Russian(link)));
     }
 
     // A server that accepts and never reads: once its small receive buffer
@@ -329,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::Stalled));
         QVERIFY(clock.elapsed() < 8000);
         QVERIFY(link.Done() < bytes.size());
-        const QString text = link.FailureText();
+        const QString text = Russian(link);
         QVERIFY2(text.contains(QStringLiteral("перестало принимать данные")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("из %1 байт").arg(bytes.size())), qPrintable(text));
     }
@@ -349,7 +361,7 @@ private Q_SLOTS:
         QCOMPARE(taken, bytes.left(taken.size()));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::Dropped));
         QVERIFY(link.Done() < bytes.size());
-        QVERIFY2(link.FailureText().contains(QStringLiteral("связь прервалась")), qPrintable(link.FailureText()));
+        QVERIFY2(Russian(link).contains(QStringLiteral("связь прервалась")), qPrintable(Russian(link)));
     }
 
     // A name the resolver refuses at once, without asking any server.
@@ -358,7 +370,7 @@ private Q_SLOTS:
         TBoardLink link;
         QVERIFY(SendAndWait(link, Tcp(4001, QStringLiteral("no..such..board")), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::HostNotFound));
-        QVERIFY2(link.FailureText().contains(QStringLiteral("узел no..such..board:4001")), qPrintable(link.FailureText()));
+        QVERIFY2(Russian(link).contains(QStringLiteral("узел no..such..board:4001")), qPrintable(Russian(link)));
     }
 
     // The check of the frame, as the protocol's page gives it.
@@ -431,8 +443,8 @@ private Q_SLOTS:
             *row("too long for the board: not sent")
                 << tcp << 0 << false << int(I::Answer) << int(Board.size()) - 1 << int(T::Take) << 0 << 0 << quiet
                 << int(F::TooLongForBoard) << false << 0
-                << "текст длиннее, чем берёт табло: в строке для табло 22 байта, а табло берёт не больше 21 байт; "
-                   "текст не передан. Сократите текст."
+                << "текст длиннее, чем берёт табло: в строке для табло 22 байта, а табло берёт не больше 21 байта; "
+                   "текст не передан."
                 << "the text is too long for the board: its board string has 22 bytes, the board takes at most 21; "
                    "the text was not sent.";
             *row("a firmware without Info") << tcp << 0 << false << int(I::Refuse) << 504 << int(T::Take) << 0 << 0 << quiet
@@ -559,16 +571,16 @@ private Q_SLOTS:
                                                  TBoardLink::TStage::Asking, TBoardLink::TStage::Sending};
             QCOMPARE(stages.mid(0, 4), path);
             QVERIFY(stages.size() == 4 || (stages.size() == 5 && stages[4] == TBoardLink::TStage::Awaiting));
-            QVERIFY(link.FailureText().isEmpty());
+            QVERIFY(Russian(link).isEmpty());
         } else {
             QVERIFY(!link.Confirmed());
             const QString destination = tcp ? QStringLiteral("узел 127.0.0.1:%1").arg(server.serverPort())
                                             : QStringLiteral("порт ") + pty.Name();
-            const QString text = link.FailureText();
+            const QString text = Russian(link);
             QVERIFY2(text.startsWith(QStringLiteral("Не удалось загрузить текст в табло, %1: ").arg(destination)),
                      qPrintable(text));
             QVERIFY2(text.contains(says), qPrintable(text));
-            const QString english = link.FailureTextEnglish();
+            const QString english = English(link);
             const QString destinationEnglish = tcp ? QStringLiteral("host 127.0.0.1:%1").arg(server.serverPort())
                                                    : QStringLiteral("port ") + pty.Name();
             QVERIFY2(english.startsWith(QStringLiteral("Cannot send to %1: ").arg(destinationEnglish)), qPrintable(english));
@@ -619,7 +631,7 @@ private Q_SLOTS:
         QVERIFY(SendAndWait(link, Serial(pty.Name(), 115200, TFrame::Board), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::Cancelled));
         QVERIFY(clock.elapsed() < TBoardLink::GreetingTimeout);
-        QVERIFY2(link.FailureText().contains(QStringLiteral("передача отменена")), qPrintable(link.FailureText()));
+        QVERIFY2(Russian(link).contains(QStringLiteral("передача отменена")), qPrintable(Russian(link)));
         QVERIFY(board.Heard.startsWith(Frame('P', {})));
         pty.ReadToEnd();
         QVERIFY2(pty.End(), "the port is still open");
@@ -683,8 +695,8 @@ private Q_SLOTS:
         TBoardLink link;
         QVERIFY(SendAndWait(link, File(name, TFrame::Board), Text(70000)));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::TooLongForBoard));
-        QVERIFY2(link.FailureTextEnglish().contains(QStringLiteral("its board string has 70000 bytes, the board takes at most 65529")),
-                 qPrintable(link.FailureTextEnglish()));
+        QVERIFY2(English(link).contains(QStringLiteral("its board string has 70000 bytes, the board takes at most 65529")),
+                 qPrintable(English(link)));
         QVERIFY(!QFile::exists(name));
     }
 
@@ -703,7 +715,7 @@ private Q_SLOTS:
         TBoardLink link;
         QVERIFY(SendAndWait(link, File(name), Board));
         QCOMPARE(int(link.Failure()), int(TBoardLink::TFailure::FileFailed));
-        QVERIFY2(link.FailureText().contains(QStringLiteral("файл ") + name), qPrintable(link.FailureText()));
+        QVERIFY2(Russian(link).contains(QStringLiteral("файл ") + name), qPrintable(Russian(link)));
         QVERIFY(!link.Reason().isEmpty());
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old"));

@@ -1,3 +1,4 @@
+#include "platform/BoardConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDialog.h"
 #include "platform/controls/RichEdit.h"
@@ -75,10 +76,17 @@ private Q_SLOTS:
         QCOMPARE(QLocale().language(), QLocale::Russian);
     }
 
-    void InstallingTwiceKeepsOneTranslator()
+    // Ours and Qt's, once each.
+    void InstallingTwiceKeepsOneTranslatorEach()
     {
         QVERIFY(InstallRussianTranslations());
-        QCOMPARE(qApp->findChildren<QTranslator *>().size(), 1);
+        QCOMPARE(qApp->findChildren<QTranslator *>().size(), 2);
+    }
+
+    // Our own words, whose source texts are English, read in Russian.
+    void OwnWords()
+    {
+        QCOMPARE(TBoardConnection().Destination(), QStringLiteral("табло не выбрано"));
     }
 
     void FieldContextMenu_data()
