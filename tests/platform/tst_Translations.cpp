@@ -1,4 +1,4 @@
-#include "platform/BoardConnection.h"
+#include "link/BoardConnection.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDialog.h"
 #include "platform/controls/RichEdit.h"
