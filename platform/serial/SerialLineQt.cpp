@@ -1,5 +1,7 @@
 #include "platform/serial/SerialLine.h"
 
+#include "platform/serial/OutputQueue.h"
+
 #include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,8 +139,8 @@ qint64 TSerialLine::Queued() const
     QSerialPort *port = FImpl->Port;
     if (!port)
         return -1;
-    int n = 0;
-    if (port->handle() < 0 || ::ioctl(int(port->handle()), TIOCOUTQ, &n) != 0)
+    const qint64 n = OutputQueue(port->handle());
+    if (n < 0)
         return -1;
     return port->bytesToWrite() + n;
 }
