@@ -24,7 +24,7 @@ QAccessibleInterface *BoardFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String(TBoard::staticMetaObject.className()))
         if (auto *board = qobject_cast<TBoard *>(object))
-            return new TBoardAccessible(board, [board] { return board->Activity(); });
+            return new TBoardAccessible(board, [board] { return board->Model().Activity(); });
     return nullptr;
 }
 
