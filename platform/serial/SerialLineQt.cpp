@@ -1,5 +1,6 @@
 #include "platform/serial/SerialLine.h"
 
+#include "platform/BoardConnection.h"
 #include "platform/serial/OutputQueue.h"
 
 #include <QFile>
