@@ -49,7 +49,7 @@ FUZZ_CORPUS = fuzz/corpus$(if $(filter whole_path,$(FUZZ_TARGET)),-whole-path)$(
 FUZZ_DICT = $(if $(FUZZ_BOARD),fuzz/board.dict,fuzz/rtf.dict)
 FUZZ_SEEDS = $(if $(FUZZ_BOARD),,fuzz/corpus tests/platform/data)
 fuzz: deps
-	cmake -S . -B build-fuzz -DLUMO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build-fuzz -DLUMO_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j$(JOBS) --target fuzz_$(FUZZ_TARGET)
 	mkdir -p $(FUZZ_CORPUS) build-fuzz/new-$(FUZZ_TARGET)
 	LSAN_OPTIONS=suppressions=fuzz/lsan.supp ./build-fuzz/bin/fuzz_$(FUZZ_TARGET) -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=$(FUZZ_DICT) \

@@ -1,13 +1,10 @@
 #include "app/BoardInfo.h"
 
-#include "board/Board.h"
 #include "board/BoardSimulator.h"
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"
 #include "text/codepages/CodePage1251.h"
 #include "text/Exceptions.h"
-
-#include <QWidget>
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "app/BoardInfo.h"
 #include "app/CliArguments.h"
 #include "app/GifWriter.h"
-#include "board/Board.h"
+#include "board/BoardDots.h"
 #include "board/BoardSimulator.h"
 #include "editor/Decoder.h"
 #include "editor/Encoder.h"

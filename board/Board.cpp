@@ -20,18 +20,11 @@ namespace {
 
 using BoardRules::BlinkInterval;
 
-// Pixels of Count dots of Size, kept within what a widget can be.
-int PixelLength(int Count, std::int32_t Size)
-{
-    const qint64 length = qint64(Count) * qint64(std::max<std::int32_t>(Size, 0));
-    return int(std::min<qint64>(length, QWIDGETSIZE_MAX));
-}
-
 QAccessibleInterface *BoardFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String(TBoard::staticMetaObject.className()))
         if (auto *board = qobject_cast<TBoard *>(object))
-            return new TBoardAccessible(board, [board] { return board->Activity(); });
+            return new TBoardAccessible(board, [board] { return board->Model().Activity(); });
     return nullptr;
 }
 
@@ -141,17 +134,15 @@ int TBoard::PixelRatioFor(qreal DevicePixelRatio)
 
 void TBoard::Resize()
 {
-    setFixedSize(PixelLength(FModel.Columns(), FDotSize), PixelLength(FModel.Rows(), FDotSize));
+    setFixedSize(TBoardPicture::PixelLength(FModel.Columns(), FDotSize),
+                 TBoardPicture::PixelLength(FModel.Rows(), FDotSize));
     FPicture.SetGeometry(FModel.Columns(), FModel.Rows(), FDotSize, FPixelRatio);
     FRepaintAll = true;
 }
 
 void TBoard::MakeDots()
 {
-    MakeDotImage(RedDot, FDotSize, clRed, FPixelRatio);
-    MakeDotImage(GreenDot, FDotSize, clLime, FPixelRatio);
-    MakeDotImage(YellowDot, FDotSize, clYellow, FPixelRatio);
-    MakeDotImage(OffDot, FDotSize, clGray, FPixelRatio);
+    MakeDotImages(OffDot, RedDot, GreenDot, YellowDot, FDotSize, FPixelRatio);
     FPicture.SetDots(OffDot, RedDot, GreenDot, YellowDot);
 }
 

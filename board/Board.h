@@ -69,27 +69,14 @@ public:
     void ShowDots(const std::vector<TDot> &Dots);
 
     // 2 to the power n: the bit of row n + 1 in a glyph column of the font.
-    static std::uint32_t RowMask(std::uint8_t n) { return TBoardModel::RowMask(n); }
+    static std::uint32_t RowMask(std::uint8_t n) { return TBoardCore::RowMask(n); }
 
+    // The board's state (FColumns, FRows, the window, the text, the effects
+    // and what the board is doing) is read from its model; the widget keeps
+    // only what is its own: the dot size, the ratio, the timers, the picture.
     const TBoardModel &Model() const { return FModel; }
-    TBoardActivity Activity() const { return FModel.Activity(); }
-
-    // Read access to the state.
-    std::uint16_t ColPhase() const { return FModel.ColPhase(); }
-    std::uint16_t NextChar() const { return FModel.NextChar(); }
-    std::uint16_t Columns() const { return FModel.Columns(); }
-    std::uint16_t Rows() const { return FModel.Rows(); }
     std::int32_t DotSize() const { return FDotSize; }
     int PixelRatio() const { return FPixelRatio; }
-    QByteArray WinText() const { return FModel.WinText(); }
-    QByteArray WinAttr() const { return FModel.WinAttr(); }
-    const QByteArray &Text() const { return FModel.Text(); }
-    const QByteArray &Attr() const { return FModel.Attr(); }
-    bool Paused() const { return FModel.Paused(); }
-    bool Blink() const { return FModel.Blink(); }
-    std::uint16_t UpRow() const { return FModel.UpRow(); }
-    std::uint16_t DownRow() const { return FModel.DownRow(); }
-    std::int32_t Speed() const { return FModel.Speed(); }
     const TRxTimer *StepTimer() const { return FStepTimer; }
     const QTimer *PauseTimer() const { return FPauseTimer; }
     const QTimer *BlinkTimer() const { return FBlinkTimer; }

@@ -15,10 +15,7 @@ QImage YellowDot;
 namespace {
 
 const bool DotsMade = [] {
-    MakeDotImage(RedDot, DefaultDotSize, clRed);
-    MakeDotImage(GreenDot, DefaultDotSize, clLime);
-    MakeDotImage(YellowDot, DefaultDotSize, clYellow);
-    MakeDotImage(OffDot, DefaultDotSize, clGray);
+    MakeDotImages(OffDot, RedDot, GreenDot, YellowDot, DefaultDotSize);
     return true;
 }();
 
@@ -57,4 +54,12 @@ void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio)
         }
     }
     Picture.setDevicePixelRatio(Ratio);
+}
+
+void MakeDotImages(QImage &Off, QImage &Red, QImage &Green, QImage &Yellow, int Size, int Ratio)
+{
+    MakeDotImage(Red, Size, clRed, Ratio);
+    MakeDotImage(Green, Size, clLime, Ratio);
+    MakeDotImage(Yellow, Size, clYellow, Ratio);
+    MakeDotImage(Off, Size, clGray, Ratio);
 }

@@ -21,3 +21,6 @@ extern QImage YellowDot;
 // the disc is drawn on Size * Ratio device pixels, so that it stays round on a
 // high-density screen instead of being a blown-up small one.
 void MakeDotImage(QImage &Picture, int Size, TColor Color, int Ratio = 1);
+// The four LED pictures, each in its colour (grey for an unlit LED), made
+// red, green, yellow and then off.
+void MakeDotImages(QImage &Off, QImage &Red, QImage &Green, QImage &Yellow, int Size, int Ratio = 1);

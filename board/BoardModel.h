@@ -56,9 +56,6 @@ public:
 
     TBoardActivity Activity() const;
 
-    // 2 to the power n: the bit of row n + 1 in a glyph column of the font.
-    static std::uint32_t RowMask(std::uint8_t n) { return TBoardCore::RowMask(n); }
-
     const TBoardCore &Core() const { return FCore; }
     std::uint16_t ColPhase() const { return FCore.FColPhase; }
     std::uint16_t NextChar() const { return FCore.NextChar(); }

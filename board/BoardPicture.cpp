@@ -10,16 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// Pixels of Count dots of Size, kept within what a widget can be.
-int PixelLength(int Count, std::int32_t Size)
+int TBoardPicture::PixelLength(int Count, std::int32_t Size)
 {
     const qint64 length = qint64(Count) * qint64(std::max<std::int32_t>(Size, 0));
     return int(std::min<qint64>(length, QWIDGETSIZE_MAX));
 }
-
-} // namespace
 
 void TBoardPicture::SetGeometry(std::uint16_t Columns, std::uint16_t Rows, std::int32_t DotSize, int Ratio)
 {
@@ -55,10 +50,7 @@ void TBoardPicture::SetDots(const QImage &Off, const QImage &Red, const QImage &
 void TBoardPicture::MakeOwnDots()
 {
     QImage off, red, green, yellow;
-    MakeDotImage(red, FDotSize, clRed, FRatio);
-    MakeDotImage(green, FDotSize, clLime, FRatio);
-    MakeDotImage(yellow, FDotSize, clYellow, FRatio);
-    MakeDotImage(off, FDotSize, clGray, FRatio);
+    MakeDotImages(off, red, green, yellow, FDotSize, FRatio);
     SetDots(off, red, green, yellow);
 }
 

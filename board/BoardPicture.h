@@ -25,6 +25,9 @@ public:
     // Pictures of its own for its dot size and ratio, leaving the shared
     // ones (BoardDots.h) as they are.
     void MakeOwnDots();
+    // Pixels of Count dots of Size, kept within what a widget can be: the
+    // board's size, and its picture's at Size times the ratio.
+    static int PixelLength(int Count, std::int32_t Size);
 
     const QImage &Image() const { return FImage; }
     std::uint16_t Columns() const { return FColumns; }

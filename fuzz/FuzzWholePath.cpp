@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The board's rules on a simulated clock, each step drawn by the board
     // as it draws its own.
     TBoard &board = *World->Board;
-    TBoardSimulator sim(board.Columns(), board.Rows(), board.DotSize());
+    TBoardSimulator sim(board.Model().Columns(), board.Model().Rows(), board.DotSize());
     sim.ShowText(t);
     for (int i = 0; i < 48; ++i) {
         sim.Step();

@@ -87,7 +87,7 @@ QByteArray TBoardConnection::Wire(const QByteArray &board) const
 {
     if (Frame == TFrame::Raw)
         return Before + board + After;
-    if (board.size() > 0xFFFF - BoardFrame::Overhead)
+    if (board.size() > LongestFramed())
         return {};
     QByteArray frame(board.size() + BoardFrame::Overhead, '\0');
     const uint16_t size = BoardFrame::Write(BoardFrame::Text, reinterpret_cast<const uint8_t *>(board.constData()),
@@ -95,6 +95,11 @@ QByteArray TBoardConnection::Wire(const QByteArray &board) const
                                             uint16_t(frame.size()));
     frame.resize(size);
     return frame;
+}
+
+int TBoardConnection::LongestFramed()
+{
+    return 0xFFFF - BoardFrame::Overhead;
 }
 
 std::optional<QByteArray> ParseHexBytes(const QString &text)

@@ -64,8 +64,10 @@ struct TBoardConnection
 
     // What goes on the line or into the file for a board string: its frame,
     // or Before, the board string and After. Empty when the board string is
-    // too long for any frame.
+    // longer than LongestFramed().
     QByteArray Wire(const QByteArray &board) const;
+    // The longest board string that our board's frame holds.
+    static int LongestFramed();
 
     bool operator==(const TBoardConnection &) const = default;
 

@@ -1,5 +1,6 @@
 #include "link/BoardLink.h"
 
+#include "link/serial/OutputQueue.h"
 #include "link/serial/SerialLine.h"
 
 #include "board/core/BoardFrame.h"
@@ -13,31 +14,11 @@
 
 #include <algorithm>
 #include <limits>
-#ifndef _WIN32
-#include <sys/ioctl.h>
-#endif
 
 namespace {
 
 // How often the line is fed and the queues are looked at.
 constexpr int TickMilliseconds = 20;
-
-// Bytes that the system still holds for a TCP socket, those not yet
-// acknowledged by the peer. -1 when it cannot tell. Windows keeps no such
-// count: there a send is done once the socket has handed every byte to the
-// system.
-qint64 OutputQueue(qintptr fd)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(fd);
-    return -1;
-#else
-    int n = 0;
-    if (fd < 0 || ::ioctl(int(fd), TIOCOUTQ, &n) != 0)
-        return -1;
-    return n;
-#endif
-}
 
 // Characters a second on a serial line: a start bit, 8 data bits, the
 // parity bit and the stop bits.
@@ -163,7 +144,7 @@ void TBoardLink::Begin()
     emit StageChanged();
     if (FTo.Frame == TBoardConnection::TFrame::Board && FBytes.isEmpty()) {
         // No frame holds it, whatever the board takes.
-        FLongest = 0xFFFF - BoardFrame::Overhead;
+        FLongest = TBoardConnection::LongestFramed();
         Fail(TFailure::TooLongForBoard, QString());
         return;
     }
@@ -454,6 +435,8 @@ qint64 TBoardLink::Measured() const
         if (const qint64 queue = OutputQueue(FSocket->socketDescriptor()); queue >= 0)
             done = Total() - FSocket->bytesToWrite() - queue;
 #ifdef Q_OS_WIN
+        // No count of unacknowledged bytes: a send is done once the socket
+        // has handed every byte to the system.
         else
             done = Total() - FSocket->bytesToWrite();
 #endif

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "link/BoardConnection.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+struct TBoardConnection;
 
 // One serial port opened for reading and writing, with the line's settings
 // of a board connection. Writes never block: the port takes what fits and

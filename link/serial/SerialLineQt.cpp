@@ -1,5 +1,8 @@
 #include "link/serial/SerialLine.h"
 
+#include "link/BoardConnection.h"
+#include "link/serial/OutputQueue.h"
+
 #include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -7,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,8 +140,8 @@ qint64 TSerialLine::Queued() const
     QSerialPort *port = FImpl->Port;
     if (!port)
         return -1;
-    int n = 0;
-    if (port->handle() < 0 || ::ioctl(int(port->handle()), TIOCOUTQ, &n) != 0)
+    const qint64 n = OutputQueue(port->handle());
+    if (n < 0)
         return -1;
     return port->bytesToWrite() + n;
 }

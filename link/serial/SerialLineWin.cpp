@@ -1,5 +1,7 @@
 #include "link/serial/SerialLine.h"
 
+#include "link/BoardConnection.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 
 // Overlapped writes: WriteFile on a comm port otherwise returns only once the
 // bytes are on the line, and the window would wait with it. One write is
-// outstanding at a time; its bytes stay in FBuffer until it completes.
+// outstanding at a time; its bytes stay in Buffer until it completes.
 //
 // Reads are overlapped too, with an OVERLAPPED and an event of their own, as
 // Microsoft's serial communications examples keep them apart from the

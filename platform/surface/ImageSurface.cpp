@@ -167,7 +167,7 @@ void TImageSurface::Draw()
         // The buffers take all of the picture each time; only what the
         // compositor redraws depends on the change.
         const QRegion damage = all || !FCurrent || dx != 0 ? QRegion(whole) : changed & whole;
-        if (FBuffers->Show(FImage, damage, FAheadWanted ? FAhead : TAhead())) {
+        if (FBuffers->Show(FImage, damage, FAheadWanted ? FAhead : TWaylandBuffers::TAhead())) {
             FCurrent = true;
             FStoreCurrent = false;
             return;

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/surface/WaylandBuffers.h"
+
 #include <QBackingStore>
 #include <QImage>
 #include <QWindow>
 
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QWidget;
-class TWaylandBuffers;
 
 // Shows a picture in a window of its own, painted straight into that
 // window's backing store. An animation step then costs one paint and one
@@ -51,16 +51,10 @@ public:
     // shown instead.
     void ShowMoved(int Dx, const QRegion &Changed);
 
-    // The pictures that will follow the one shown, as far as the picture's
-    // owner can tell them now: the function renders up to Max of them into
-    // Bits, picture k (from 0) at Bits + k * height * Stride, in the
-    // picture's format, size and ratio, each one different from the one
-    // before it and the first different from the picture as it stands; it
-    // returns how many it rendered. A surface that can hand the display
-    // server several pictures at once asks for them, and still shows each
-    // picture only once it is the picture.
-    using TAhead = std::function<int(uchar *Bits, qsizetype Stride, int Max)>;
-    void SetAhead(TAhead Ahead) { FAhead = std::move(Ahead); }
+    // Who tells the pictures that will follow the one shown. A surface that
+    // can hand the display server several pictures at once asks for them,
+    // and still shows each picture only once it is the picture.
+    void SetAhead(TWaylandBuffers::TAhead Ahead) { FAhead = std::move(Ahead); }
 
     // Since the window was made, in a Wayland compositor with buffers of
     // its own: the buffers handed over, and the pictures shown by moving
@@ -100,7 +94,7 @@ private:
     bool FStoreCurrent = false;
     // In a Wayland compositor, buffers of our own (see WaylandBuffers.h).
     std::unique_ptr<TWaylandBuffers> FBuffers;
-    TAhead FAhead;
+    TWaylandBuffers::TAhead FAhead;
     bool FAheadWanted = true;
     // The platform window whose surface the buffers hear of.
     QPointer<QObject> FWatched;

@@ -25,8 +25,11 @@ class QWindow;
 class TWaylandBuffers
 {
 public:
-    // Renders up to Max pictures into Bits, picture k at Bits + k * height *
-    // Stride, and returns how many (see TImageSurface::SetAhead).
+    // The pictures that will follow the one shown, as far as the picture's
+    // owner can tell them now: renders up to Max of them into Bits, picture k
+    // (from 0) at Bits + k * height * Stride, in the picture's format, size
+    // and ratio, each one different from the one before it and the first
+    // different from the picture as it stands; returns how many it rendered.
     using TAhead = std::function<int(uchar *Bits, qsizetype Stride, int Max)>;
 
     // Buffers for Window's surface, or null where the platform is not

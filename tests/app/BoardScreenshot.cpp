@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the window was not exposed\n");
 
     // Red, green and yellow text two steps after it was loaded.
-    TBoardSimulator sim(board->Columns(), board->Rows(), board->DotSize(), board->PixelRatio());
+    TBoardSimulator sim(board->Model().Columns(), board->Model().Rows(), board->DotSize(), board->PixelRatio());
     sim.ShowText(QByteArray("\x10\x01" "Lumo " "\x10\x02" "AB12 " "\x10\x03" "YELLOW"));
     for (int step = 0; step < 2; ++step) {
         sim.Step();

@@ -94,7 +94,7 @@ QPixmap RunningBoard(TEditForm &form)
     // The second time the flashing green lights up, when the text has moved
     // on and shows its beginning again at the right.
     for (const bool lit : {true, false, true})
-        if (!QTest::qWaitFor([lit] { return LedBoard->Blink() == lit; }, 2000))
+        if (!QTest::qWaitFor([lit] { return LedBoard->Model().Blink() == lit; }, 2000))
             std::fprintf(stderr, "the board's blink clock did not tick\n");
     QTest::qWait(150);
     return Grab(&form);

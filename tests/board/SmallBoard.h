@@ -76,7 +76,7 @@ struct TShownBoard
 struct TBoardOnClock
 {
     explicit TBoardOnClock(TBoard &Shown)
-        : Board(Shown), Sim(Shown.Columns(), Shown.Rows(), Shown.DotSize(), Shown.PixelRatio())
+        : Board(Shown), Sim(Shown.Model().Columns(), Shown.Model().Rows(), Shown.DotSize(), Shown.PixelRatio())
     {
     }
     bool Step()
@@ -139,6 +139,6 @@ inline QList<QByteArray> DotsShown(const QImage &Picture, int Columns, int Rows,
 
 inline QList<QByteArray> DotsShown(const TBoard &Board)
 {
-    return DotsShown(Board.Image(), Board.Columns(), Board.Rows(), Board.DotSize());
+    return DotsShown(Board.Image(), Board.Model().Columns(), Board.Model().Rows(), Board.DotSize());
 }
 

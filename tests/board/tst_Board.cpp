@@ -141,8 +141,8 @@ void TestBoard::construction()
     QCOMPARE(board.parentWidget(), &owner);
     QCOMPARE(board.size(), QSize(500, 50));
     QCOMPARE(board.Image().size(), QSize(500, 50));
-    QCOMPARE(board.Columns(), 100);
-    QCOMPARE(board.Rows(), 10);
+    QCOMPARE(board.Model().Columns(), 100);
+    QCOMPARE(board.Model().Rows(), 10);
     QCOMPARE(board.DotSize(), 5);
     QVERIFY(AllDotsOff(board));
     QVERIFY(!board.StepTimer()->Enabled());
@@ -150,13 +150,13 @@ void TestBoard::construction()
     QVERIFY(!board.BlinkTimer()->isActive());
     QCOMPARE(board.StepTimer()->Interval(), 25);
     QCOMPARE(board.BlinkTimer()->interval(), 500);
-    QCOMPARE(board.Speed(), 40);
-    QCOMPARE(board.UpRow(), 10);
-    QCOMPARE(board.DownRow(), 1);
-    QVERIFY(!board.Blink());
-    QVERIFY(!board.Paused());
+    QCOMPARE(board.Model().Speed(), 40);
+    QCOMPARE(board.Model().UpRow(), 10);
+    QCOMPARE(board.Model().DownRow(), 1);
+    QVERIFY(!board.Model().Blink());
+    QVERIFY(!board.Model().Paused());
     QVERIFY(!board.FStopped);
-    QVERIFY(board.Text().isEmpty());
+    QVERIFY(board.Model().Text().isEmpty());
 }
 
 void TestBoard::setterOrderOfTheMainWindow()
@@ -364,7 +364,7 @@ void TestBoard::setColumnsStopsAnimation()
     QSignalSpy painted(&board, &TBoard::Painted);
     board.SetColumns(120);
     QVERIFY(!board.StepTimer()->Enabled());
-    QVERIFY(board.Text().isEmpty());
+    QVERIFY(board.Model().Text().isEmpty());
     QVERIFY(AllDotsOff(board));
     QCOMPARE(painted.count(), 1);
     QCOMPARE(board.Model().Activity(), TBoardActivity::Blank);
@@ -397,10 +397,10 @@ void TestBoard::setRowsAndDotSizeKeepAnimation()
     QCOMPARE(painted.count(), 1);
     QVERIFY(AllDotsOff(board));
     QVERIFY(board.StepTimer()->Enabled());
-    QCOMPARE(board.Text(), QByteArray("HELLO"));
-    QCOMPARE(board.ColPhase(), 4);
+    QCOMPARE(board.Model().Text(), QByteArray("HELLO"));
+    QCOMPARE(board.Model().ColPhase(), 4);
     board.StepTimerTick(nullptr);
-    QCOMPARE(board.ColPhase(), 5);
+    QCOMPARE(board.Model().ColPhase(), 5);
     QVERIFY(!AllDotsOff(board));
 }
 
@@ -645,8 +645,8 @@ void TestBoard::boardsOfDifferentDotSizes()
         MakeDotImage(green, size, clLime);
         MakeDotImage(off, size, clGray);
         int lit = 0;
-        for (int row = 0; row < board->Rows(); ++row)
-            for (int col = 0; col < board->Columns(); ++col) {
+        for (int row = 0; row < board->Model().Rows(); ++row)
+            for (int col = 0; col < board->Model().Columns(); ++col) {
                 const QImage dot = board->Image().copy(col * size, row * size, size, size);
                 QVERIFY2(dot == green || dot == off, qPrintable(QStringLiteral("dot %1,%2 of size %3").arg(col).arg(row).arg(size)));
                 lit += dot == green;

@@ -344,14 +344,14 @@ private Q_SLOTS:
         QSignalSpy clicks(F().UpDownSize, &TUpDown::OnClick);
         Act(F().UpDownSize, QAccessibleActionInterface::increaseAction());
         QCOMPARE(F().EdSize->text(), QStringLiteral("22"));
-        QCOMPARE(LedBoard->Columns(), 132);
+        QCOMPARE(LedBoard->Model().Columns(), 132);
         Act(F().UpDownSize, QAccessibleActionInterface::decreaseAction());
         Act(F().UpDownSize, QAccessibleActionInterface::decreaseAction());
         QCOMPARE(F().EdSize->text(), QStringLiteral("20"));
 
         Of(F().UpDownSize)->valueInterface()->setCurrentValue(25);
         QCOMPARE(F().UpDownSize->Position(), 25);
-        QCOMPARE(LedBoard->Columns(), 150);
+        QCOMPARE(LedBoard->Model().Columns(), 150);
         Of(F().UpDownSize)->valueInterface()->setCurrentValue(99);
         QCOMPARE(F().UpDownSize->Position(), 30);
         QCOMPARE(clicks.count(), 3 + 5 + 5);
@@ -668,9 +668,9 @@ private Q_SLOTS:
         steps(1);
         QCOMPARE(descriptions(), (QStringList{"Строка бежит.", "Строка остановлена.", "Строка бежит."}));
         // The pause cell reaches the left end after two cells of six columns.
-        for (int i = 0; i < 40 && !board.Paused(); ++i)
+        for (int i = 0; i < 40 && !board.Model().Paused(); ++i)
             steps(1);
-        QVERIFY(board.Paused());
+        QVERIFY(board.Model().Paused());
         steps(10);
         board.PauseTimerTick(nullptr);
         steps(10);

@@ -107,7 +107,7 @@ private Q_SLOTS:
 
         QTest::keyClick(f.Edit, Qt::Key_L, Qt::ControlModifier);
         QVERIFY(!LedBoard->StepTimer()->Enabled());
-        QVERIFY(LedBoard->Text().isEmpty());
+        QVERIFY(LedBoard->Model().Text().isEmpty());
         QVERIFY(f.UpDownSize->isEnabled());
         QCOMPARE(f.Edit->Lines.Text(), QByteArray("Run\r\n"));
     }

@@ -80,11 +80,11 @@ private Q_SLOTS:
         QCOMPARE(f.BrdPanel->parentWidget(), f.BPanel);
         QCOMPARE(f.BrdPanel->geometry(), QRect(93, 7, 380, 26));
         QCOMPARE(LedBoard->geometry(), QRect(1, 1, 378, 24));
-        QCOMPARE(LedBoard->Columns(), 126);
-        QCOMPARE(LedBoard->Rows(), 8);
+        QCOMPARE(LedBoard->Model().Columns(), 126);
+        QCOMPARE(LedBoard->Model().Rows(), 8);
         QCOMPARE(LedBoard->DotSize(), 3);
         QVERIFY(LedBoard->isVisible());
-        QVERIFY(LedBoard->Text().isEmpty());
+        QVERIFY(LedBoard->Model().Text().isEmpty());
 
         // Every dot of the board is an unlit LED.
         const QImage image = LedBoard->Image();

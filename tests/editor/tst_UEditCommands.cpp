@@ -486,7 +486,7 @@ private Q_SLOTS:
         QCOMPARE(clicks.size(), handled);
         QCOMPARE(F().UpDownSize->Position(), position);
         QCOMPARE(F().EdSize->text(), QString::number(position));
-        QCOMPARE(int(LedBoard->Columns()), position * 6);
+        QCOMPARE(int(LedBoard->Model().Columns()), position * 6);
         QCOMPARE(LedBoard->geometry(), QRect(1, 1, 18 * position, 24));
         QCOMPARE(F().BrdPanel->geometry(), panel);
         QCOMPARE(panel.left(), 282 - 9 * position);
@@ -505,33 +505,33 @@ private Q_SLOTS:
         QVERIFY(!F().UpDownSize->isEnabled());
         QTest::mouseClick(F().UpDownSize, Qt::LeftButton, {}, up);
         QCOMPARE(F().UpDownSize->Position(), 22);
-        QCOMPARE(LedBoard->Text(), QByteArray("AB"));
+        QCOMPARE(LedBoard->Model().Text(), QByteArray("AB"));
         QTRY_VERIFY(HasDotsOf(LedBoard->Image(), RedDot));
 
         Click(F().ClearBtn);
         QVERIFY(F().UpDownSize->isEnabled());
-        QVERIFY(LedBoard->Text().isEmpty());
-        QCOMPARE(int(LedBoard->Columns()), 132);
+        QVERIFY(LedBoard->Model().Text().isEmpty());
+        QCOMPARE(int(LedBoard->Model().Columns()), 132);
         QVERIFY(IsBlank(LedBoard->Image()));
         QTest::mouseClick(F().UpDownSize, Qt::LeftButton, {}, up);
-        QCOMPARE(int(LedBoard->Columns()), 138);
+        QCOMPARE(int(LedBoard->Model().Columns()), 138);
     }
 
     void ShowTwiceRestartsWithTheNewAttributes()
     {
         Type(Edit(), QStringLiteral("ABCDEFGHIJ"));
         Click(F().ShowBtn);
-        QCOMPARE(LedBoard->Attr(), QByteArray(10, '\x01'));
-        const QByteArray start = LedBoard->WinText();
-        QTRY_VERIFY(LedBoard->WinText() != start);
+        QCOMPARE(LedBoard->Model().Attr(), QByteArray(10, '\x01'));
+        const QByteArray start = LedBoard->Model().WinText();
+        QTRY_VERIFY(LedBoard->Model().WinText() != start);
 
         QTest::keyClick(Edit(), Qt::Key_A, Qt::ControlModifier);
         Click(F().YellowBtn);
         Click(F().ShowBtn);
-        QCOMPARE(LedBoard->Text(), QByteArray("ABCDEFGHIJ"));
-        QCOMPARE(LedBoard->Attr(), QByteArray(10, '\x03'));
-        QCOMPARE(LedBoard->WinText(), start);
-        QVERIFY(LedBoard->ColPhase() <= 2);
+        QCOMPARE(LedBoard->Model().Text(), QByteArray("ABCDEFGHIJ"));
+        QCOMPARE(LedBoard->Model().Attr(), QByteArray(10, '\x03'));
+        QCOMPARE(LedBoard->Model().WinText(), start);
+        QVERIFY(LedBoard->Model().ColPhase() <= 2);
         QVERIFY(!F().UpDownSize->isEnabled());
     }
 
@@ -546,16 +546,16 @@ private Q_SLOTS:
         QVERIFY(!F().StayBtn->Down());
         QVERIFY(LedBoard->FStopped);
         QCOMPARE(F().StayBtn->Hint(), QStringLiteral("Движение строки"));
-        const auto place = qMakePair(LedBoard->WinText(), LedBoard->ColPhase());
+        const auto place = qMakePair(LedBoard->Model().WinText(), LedBoard->Model().ColPhase());
         QSignalSpy frames(LedBoard, &TBoard::Painted);
         QTRY_VERIFY(frames.size() >= 8);
-        QCOMPARE(qMakePair(LedBoard->WinText(), LedBoard->ColPhase()), place);
+        QCOMPARE(qMakePair(LedBoard->Model().WinText(), LedBoard->Model().ColPhase()), place);
 
         Click(F().StayBtn);
         QVERIFY(F().StayBtn->Down());
         QVERIFY(!LedBoard->FStopped);
         QCOMPARE(F().StayBtn->Hint(), QStringLiteral("Остановка строки"));
-        QTRY_VERIFY(qMakePair(LedBoard->WinText(), LedBoard->ColPhase()) != place);
+        QTRY_VERIFY(qMakePair(LedBoard->Model().WinText(), LedBoard->Model().ColPhase()) != place);
     }
 
     void StopThenClearThenShow()
@@ -565,10 +565,10 @@ private Q_SLOTS:
         Click(F().ClearBtn);
         Click(F().ShowBtn);
         QTRY_VERIFY(HasDotsOf(LedBoard->Image(), RedDot));
-        const auto place = qMakePair(LedBoard->WinText(), LedBoard->ColPhase());
+        const auto place = qMakePair(LedBoard->Model().WinText(), LedBoard->Model().ColPhase());
         QSignalSpy frames(LedBoard, &TBoard::Painted);
         QTRY_VERIFY(frames.size() >= 8);
-        QCOMPARE(qMakePair(LedBoard->WinText(), LedBoard->ColPhase()), place);
+        QCOMPARE(qMakePair(LedBoard->Model().WinText(), LedBoard->Model().ColPhase()), place);
         QVERIFY(!F().StayBtn->Down());
         QCOMPARE(F().StayBtn->Hint(), QStringLiteral("Движение строки"));
     }
@@ -590,7 +590,7 @@ private Q_SLOTS:
                  QStringLiteral("'x' is not a valid integer value.\nЗнак паузы без цифры в позиции 2."));
         QCOMPARE(Edit()->SelStart(), 2);
         QCOMPARE(F().StatusBar->PanelText(1), QStringLiteral("Символ - 2"));
-        QCOMPARE(LedBoard->Text(), QByteArray("AB"));
+        QCOMPARE(LedBoard->Model().Text(), QByteArray("AB"));
         QTRY_VERIFY(HasDotsOf(LedBoard->Image(), RedDot));
         QVERIFY(!F().UpDownSize->isEnabled());
         Click(F().ClearBtn);
@@ -605,7 +605,7 @@ private Q_SLOTS:
         QVERIFY(F().PortBtn->isEnabled());
         Click(F().ShowBtn);
         QVERIFY(dialogs.Boxes.isEmpty());
-        QVERIFY(LedBoard->Text().isEmpty());
+        QVERIFY(LedBoard->Model().Text().isEmpty());
         QVERIFY(IsBlank(LedBoard->Image()));
         QVERIFY(!F().UpDownSize->isEnabled());
     }
@@ -640,7 +640,7 @@ private Q_SLOTS:
         }
         QCOMPARE(Text(), text);
         QVERIFY(dialogs.Boxes.isEmpty());
-        QVERIFY(LedBoard->Text().isEmpty());
+        QVERIFY(LedBoard->Model().Text().isEmpty());
     }
 
     // "Привет" made green and flashing, shown on the board: green letters that
@@ -656,8 +656,8 @@ private Q_SLOTS:
 
         const QByteArray expected = FromHex("10 06 8F E0 A8 A2 A5 E2");
         QCOMPARE(WinToDos(F().AttrTxtToStr()), expected);
-        QCOMPARE(LedBoard->Text(), expected.mid(2));
-        QCOMPARE(LedBoard->Attr(), QByteArray(6, '\x06'));
+        QCOMPARE(LedBoard->Model().Text(), expected.mid(2));
+        QCOMPARE(LedBoard->Model().Attr(), QByteArray(6, '\x06'));
 
         // The board's frames on the simulated clock, from the string it got,
         // each drawn by the window's board once its own animation is cleared:
@@ -665,9 +665,9 @@ private Q_SLOTS:
         // that lights flashing text, and no other colour.
         QVERIFY(LedBoard->BlinkTimer()->isActive());
         QCOMPARE(LedBoard->BlinkTimer()->interval(), 500);
-        TBoardSimulator sim(LedBoard->Columns(), LedBoard->Rows(), LedBoard->DotSize());
+        TBoardSimulator sim(LedBoard->Model().Columns(), LedBoard->Model().Rows(), LedBoard->DotSize());
         sim.ShowText(expected);
-        QCOMPARE(sim.Model().Text(), LedBoard->Text());
+        QCOMPARE(sim.Model().Text(), LedBoard->Model().Text());
         Click(F().ClearBtn);
         bool on = false;
         bool off = false;
