@@ -1,16 +1,82 @@
 #include "platform/RxTimer.h"
 
-TRxTimer::TRxTimer(QObject *AOwner) : QObject(AOwner)
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr qint64 MillisecondNs = 1'000'000;
+
+// The steady clock, woken by a single-shot precise timer. Qt counts the
+// timer's milliseconds from the moment it is started, on the same clock
+// here; the wait is rounded up to a whole millisecond so as not to ring
+// early where it can help it, and a Windows timer that still does is asked
+// again by the timer.
+class TSteadyClock final : public TRxTimer::TClock
 {
-    // A precise timer keeps each tick's deadline one interval after the
-    // previous deadline, and starts again from the moment of a tick that
-    // comes more than an interval late; a coarse one would let the period
-    // wander by up to 5 %.
-    FTimer.setTimerType(Qt::PreciseTimer);
-    connect(&FTimer, &QTimer::timeout, this, &TRxTimer::Tick);
+public:
+    explicit TSteadyClock(QObject *Owner) : FAlarm(new QTimer(Owner))
+    {
+        FAlarm->setSingleShot(true);
+        FAlarm->setTimerType(Qt::PreciseTimer);
+        QObject::connect(FAlarm, &QTimer::timeout, FAlarm, [this] {
+            // The ring may destroy the owner, and this clock and FAlarm with it.
+            const std::function<void()> ring = std::move(FRing);
+            FRing = nullptr;
+            if (ring)
+                ring();
+        });
+    }
+
+    qint64 Now() const override
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void WakeAt(qint64 Due, std::function<void()> Ring) override
+    {
+        FRing = std::move(Ring);
+        const qint64 wait = std::max<qint64>(Due - Now(), 0);
+        FAlarm->start(int((wait + MillisecondNs - 1) / MillisecondNs));
+    }
+
+    void Cancel() override
+    {
+        FAlarm->stop();
+        FRing = nullptr;
+    }
+
+private:
+    // A child of the timer, so that it lives on the timer's thread.
+    QTimer *FAlarm;
+    std::function<void()> FRing;
+};
+
+} // namespace
+
+TRxTimer::TRxTimer(QObject *AOwner)
+    : QObject(AOwner), FOwnClock(std::make_unique<TSteadyClock>(this)), FClock(*FOwnClock)
+{
 }
 
-TRxTimer::~TRxTimer() = default;
+TRxTimer::TRxTimer(TClock &Clock, QObject *AOwner) : QObject(AOwner), FClock(Clock) {}
+
+TRxTimer::~TRxTimer()
+{
+    FClock.Cancel();
+}
+
+qint64 TRxTimer::NextDue(qint64 Due, qint64 Now, qint64 Interval)
+{
+    const qint64 next = Due + Interval;
+    return next < Now ? Now + Interval : next;
+}
 
 void TRxTimer::SetEnabled(bool value)
 {
@@ -35,22 +101,49 @@ void TRxTimer::SetOnTimer(TNotifyEvent handler)
 
 bool TRxTimer::TickQueued() const
 {
-    return FTimer.isActive() && FTimer.remainingTime() == 0;
+    return Running() && !FTicking && FClock.Now() >= FDue;
 }
 
 void TRxTimer::Update()
 {
-    if (FEnabled && FInterval > 0)
-        FTimer.start(FInterval); // timed afresh from now
-    else
-        FTimer.stop();
+    if (!Running()) {
+        FClock.Cancel();
+        return;
+    }
+    // Timed afresh from now.
+    FDue = FClock.Now() + FInterval * MillisecondNs;
+    Arm();
 }
 
-void TRxTimer::Tick()
+void TRxTimer::Arm()
 {
-    if (!FOnTimer)
+    // A handler that changes the settings is followed by the tick they
+    // call for once it has returned, not inside it.
+    if (!FTicking)
+        FClock.WakeAt(FDue, [this] { Ring(); });
+}
+
+void TRxTimer::Ring()
+{
+    if (!Running() || FTicking)
         return;
-    // The handler may replace itself, or destroy this timer.
-    const TNotifyEvent handler = FOnTimer;
-    handler(this);
+    const qint64 now = FClock.Now();
+    if (now < FDue) {
+        Arm();
+        return;
+    }
+    FDue = NextDue(FDue, now, FInterval * MillisecondNs);
+    // The handler may replace itself, or destroy this timer; one that
+    // throws still leaves the timer running.
+    const QPointer<TRxTimer> alive(this);
+    FTicking = true;
+    const auto done = qScopeGuard([this, &alive] {
+        if (!alive)
+            return;
+        FTicking = false;
+        if (Running())
+            Arm();
+    });
+    if (const TNotifyEvent handler = FOnTimer)
+        handler(this);
 }

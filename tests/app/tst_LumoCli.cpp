@@ -88,12 +88,28 @@ private:
     }
 
     // Runs the tool while the server takes connections and reads them into
-    // received.
+    // received, to their end: each connection's last bytes come before its
+    // close, which may reach this process after the tool has ended.
     static Result RunServing(const QStringList &args, QTcpServer &server, QByteArray &received)
     {
+        int taken = 0;
+        int open = 0;
+        // The server and its connections outlive this call; what counts here does not.
+        const auto forget = qScopeGuard([&server] {
+            server.disconnect();
+            for (QTcpSocket *s : server.findChildren<QTcpSocket *>())
+                s->disconnect();
+        });
         QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-            QTcpSocket *s = server.nextPendingConnection();
-            QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] { received += s->readAll(); });
+            while (QTcpSocket *s = server.nextPendingConnection()) {
+                ++taken;
+                ++open;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] { received += s->readAll(); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, [&, s] {
+                    received += s->readAll();
+                    --open;
+                });
+            }
         });
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -105,7 +121,10 @@ private:
         Result r;
         if (!finished.wait(30000))
             return r;
-        QTest::qWait(100);
+        // The tool connected (it sends nothing otherwise), and its bytes are
+        // all read once every connection it made has closed.
+        if (!QTest::qWaitFor([&] { return taken > 0 && open == 0 && !server.hasPendingConnections(); }, 30000))
+            return r;
         if (p.exitStatus() == QProcess::NormalExit)
             r.Exit = p.exitCode();
         r.Out = p.readAllStandardOutput();

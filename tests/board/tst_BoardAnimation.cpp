@@ -4,6 +4,7 @@
 #include "board/core/Matrix6x8.h"
 #include "platform/RxTimer.h"
 
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
@@ -492,11 +493,20 @@ void TestBoardAnimation::realTimersStayQuietInSimulation()
     const QByteArray window = rig.Model().WinText();
     const int phase = rig.Model().ColPhase();
     const bool blink = rig.Model().Blink();
-    QTest::qWait(700); // a blink interval and many step intervals of real time
+    const std::int64_t now = rig.sim->Now();
+    // The event loop runs until a precise timer fires that is due after a
+    // blink interval (and the 5 % by which Qt may put off a coarse timer),
+    // and so after many step intervals. Qt delivers due timers in the order
+    // of their due times, so a real timer that the simulation had started
+    // for its steps or its blink would have come first.
+    QEventLoop loop;
+    QTimer::singleShot(BoardRules::BlinkInterval * 21 / 20 + 1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
     QCOMPARE(rig.Model().WinText(), window);
     QCOMPARE(rig.Model().ColPhase(), phase);
     QCOMPARE(rig.Model().Blink(), blink);
     QCOMPARE(rig.sim->Steps(), 42);
+    QCOMPARE(rig.sim->Now(), now);
 }
 
 QTEST_MAIN(TestBoardAnimation)

@@ -892,8 +892,12 @@ private Q_SLOTS:
             QApplication::sendEvent(target, &drop);
             QVERIFY(drop.isAccepted());
         }
-        QTRY_COMPARE(f.Edit->Lines.Text(), text);
-        QTest::qWait(20); // nothing more comes later
+        // The window opens a dropped file from a call queued by the drop, so
+        // that it runs once the drop is over; a call queued after the drop
+        // runs after it, and the text is then what the drop leaves.
+        bool dropOver = false;
+        QMetaObject::invokeMethod(&f, [&dropOver] { dropOver = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(dropOver);
         QCOMPARE(f.Edit->Lines.Text(), text);
         const bool opened = text == "dropped\r\n" || text == "plain\r\n";
         QCOMPARE(FDialogs->Boxes.size(), changed ? 1 : 0);

@@ -7,6 +7,7 @@
 #include "editor/UEdit.h"
 #include "platform/Application.h"
 #include "link/BoardConnection.h"
+#include "link/BoardLink.h"
 #include "platform/Settings.h"
 #include "platform/Translations.h"
 #include "tests/editor/ShownForm.h"
@@ -189,7 +190,8 @@ private Q_SLOTS:
         });
         QTest::mouseClick(F().PortBtn, Qt::LeftButton);
         QCOMPARE(FDialogsSeen, 1);
-        QTest::qWait(200);
+        // A send begins within the click, with the window's link; none did.
+        QVERIFY(!F().findChild<TBoardLink *>());
         QVERIFY(!QFile::exists(name));
         QVERIFY(!Kept().IsSet());
         QVERIFY(!QFile::exists(OpenSettings()->fileName()));
@@ -337,7 +339,8 @@ private Q_SLOTS:
         QTest::mouseClick(F().PortBtn, Qt::LeftButton);
         QTRY_COMPARE(dialogs.Boxes.size(), 1);
         QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("'B' is not a valid integer value."));
-        QTest::qWait(100);
+        // A send begins within the click, with the window's link; none did.
+        QVERIFY(!F().findChild<TBoardLink *>());
         QVERIFY(!QFile::exists(name));
     }
 

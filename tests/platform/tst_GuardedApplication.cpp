@@ -43,9 +43,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("'x' is not a valid integer value."));
     }
 
-    // A step timer whose handler fails once: the error is shown and the
-    // worker, released although the handler never returned, times the
-    // following ticks.
+    // A step timer whose handler fails once: the error is shown, and the
+    // timer, although the handler never returned, times the following ticks.
     void StepTimerGoesOnAfterItsHandlerFails()
     {
         TFakeDialogs dialogs;
