@@ -38,6 +38,9 @@ packages=(
   wayland-protocols libwayland-bin
   libbenchmark-dev
   libgif-dev
+  # The help window's page is made from the user's guide (docs/guide.md),
+  # with GitHub's own Markdown converter.
+  cmark-gfm
   clang libclang-rt-dev
   # Installing and packaging: man pages from scdoc, the .deb (CPack runs
   # dpkg-shlibdeps and file), and the checks of the desktop entry, the

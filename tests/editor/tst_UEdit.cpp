@@ -8,14 +8,19 @@
 #include "platform/Pictures.h"
 #include "tests/platform/FakeHelp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -407,15 +412,19 @@ private Q_SLOTS:
             QVERIFY2(THelpEngine::ContextOf(w) == 1, qPrintable(w->objectName()));
     }
 
-    void HelpDocumentShowsTopicOne()
+    // The help window's page is the user's guide (docs/guide.md), made into
+    // HTML at build time: the window shows every heading of the guide, in
+    // order, and topic 1 is the anchor at the guide's title.
+    void HelpWindowShowsTheGuide()
     {
-        const QString document = THelpEngine::DocumentOf(QStringLiteral("Lumo.hlp"));
-        QFile file(document);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString html = QString::fromUtf8(file.readAll());
-        QVERIFY(html.contains(QLatin1String("name=\"topic1\"")));
-        for (const char *part : {"Цвета", "Режимы", "Паузы", "Эмулятор", "Файлы"})
-            QVERIFY2(html.contains(QString::fromUtf8(part)), part);
+        QFile guide(QDir(qEnvironmentVariable("LUMO_SOURCE_DIR")).filePath(QStringLiteral("docs/guide.md")));
+        QVERIFY2(guide.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(guide.fileName()));
+        static const QRegularExpression heading(QStringLiteral("^#+\\s+(?:<[^>]*>)*(.*)$"));
+        QStringList headings;
+        for (const QString &line : QString::fromUtf8(guide.readAll()).split(u'\n'))
+            if (const QRegularExpressionMatch m = heading.match(line); m.hasMatch())
+                headings.append(m.captured(1).trimmed());
+        QVERIFY(headings.size() > 5);
 
         THelpEngine::Current().ShowTopic(QStringLiteral("Lumo.hlp"), 1);
         QTextBrowser *window = nullptr;
@@ -423,10 +432,25 @@ private Q_SLOTS:
             if (auto *b = qobject_cast<QTextBrowser *>(w); b && b->isVisible())
                 window = b;
         QVERIFY(window);
+        const auto close = qScopeGuard([window] { window->close(); });
         QCOMPARE(window->source().fragment(), QStringLiteral("topic1"));
-        QVERIFY(window->toPlainText().contains(QStringLiteral("Бегущая строка")));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Бегущая строка — справка"));
         QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));
-        window->close();
+
+        const QString text = window->toPlainText();
+        qsizetype from = 0;
+        for (const QString &h : std::as_const(headings)) {
+            const qsizetype at = text.indexOf(h, from);
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("heading \"%1\" not shown in order").arg(h)));
+            from = at + h.size();
+        }
+
+        QString anchored;
+        for (QTextBlock block = window->document()->begin(); block.isValid() && anchored.isEmpty(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().anchorNames().contains(QStringLiteral("topic1")))
+                    anchored = block.text();
+        QCOMPARE(anchored, headings.first());
     }
 
     void AttrTxtToStrReadsTheField()

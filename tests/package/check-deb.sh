@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb with CPack into a temporary folder, checks its files,
 # fields and dependencies, and runs lintian on it: no error may be reported;
-# warnings are printed (each kept one is explained in the README).
+# warnings are printed (each kept one is explained in docs/development.md).
 # Usage: check-deb.sh BUILD-DIR EXPECTED-LIST
 set -euo pipefail
 build=$1
