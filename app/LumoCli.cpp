@@ -9,6 +9,7 @@
 #include "editor/Encoder.h"
 #include "link/BoardConnection.h"
 #include "link/BoardLink.h"
+#include "platform/Translations.h"
 #include "text/Exceptions.h"
 #include "text/FileReason.h"
 #include "text/FieldDocument.h"
@@ -628,9 +629,10 @@ int main(int argc, char *argv[])
 #endif
     qInstallMessageHandler(QtMessages);
     QGuiApplication app(argc, argv);
-    // No catalogue is installed, so the messages keep the English of their
-    // source texts; their numbers are written as in English too ("1.4 s"),
-    // whatever the system's language.
+    // The messages keep the English of their source texts, with only the
+    // English forms of their counts installed ("1 byte"); their numbers are
+    // written as in English too ("1.4 s"), whatever the system's language.
+    InstallEnglishPlurals();
     QLocale::setDefault(QLocale::c());
 
     QStringList args = QCoreApplication::arguments().mid(1);

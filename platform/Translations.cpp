@@ -10,6 +10,7 @@ namespace {
 
 // Our catalogue, as the build puts it among the program's resources.
 const QString OwnCatalogue = QStringLiteral(":/i18n/lumo_ru.qm");
+const QString EnglishPlurals = QStringLiteral(":/i18n/lumo_en.qm");
 
 // Installs the translator named Name, made by Load, once per application: a
 // second call finds it already there.
@@ -56,4 +57,9 @@ bool InstallRussianTranslations()
     const bool own = InstallOnce("LumoOwnTranslator", LoadOwnRussian);
     const bool qt = InstallOnce("LumoQtTranslator", LoadQtRussian);
     return own && qt;
+}
+
+bool InstallEnglishPlurals()
+{
+    return InstallOnce("LumoEnglishPlurals", [](QTranslator &Translator) { return Translator.load(EnglishPlurals); });
 }

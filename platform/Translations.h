@@ -12,7 +12,7 @@ class QTranslator;
 // catalogue in Qt's translations folder. Both are installed into the running
 // application, and Russian becomes the default locale, in which numbers are
 // written ("1,3"). The window installs them; lumo-cli does not, and speaks
-// the English of the source texts.
+// the English of the source texts (InstallEnglishPlurals).
 //
 // Returns false when either catalogue cannot be loaded: without Qt's, its
 // texts stay English and ours are Russian all the same.
@@ -20,3 +20,8 @@ bool InstallRussianTranslations();
 
 // Loads our own Russian catalogue into Translator, without installing it.
 bool LoadOwnRussian(QTranslator &Translator);
+
+// For lumo-cli, which speaks the English of the source texts: installs the
+// English forms of the texts with a count ("1 byte", "2 bytes"), which a
+// source text can give only one of. False when they cannot be loaded.
+bool InstallEnglishPlurals();

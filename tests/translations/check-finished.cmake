@@ -1,4 +1,4 @@
-# cmake -DLUPDATE=... -DSOURCES=LIST -DTS=CATALOGUE -DWORK=DIR [-DOPTIONS=...] -P check-finished.cmake
+# cmake -DLUPDATE=... -DSOURCES=LIST -DTS=CATALOGUE -DWORK=DIR [-DLANGUAGE=ru_RU] [-DOPTIONS=...] -P check-finished.cmake
 #
 # Runs lupdate over the code into a copy of the catalogue, as the target
 # update_translations does into the catalogue itself, and fails when a text
@@ -13,9 +13,13 @@ foreach(var LUPDATE SOURCES TS WORK)
   endif()
 endforeach()
 
+if(NOT DEFINED LANGUAGE)
+  set(LANGUAGE ru_RU)
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-set(copy ${WORK}/lumo_ru.ts)
+get_filename_component(name ${TS} NAME)
+set(copy ${WORK}/${name})
 configure_file(${TS} ${copy} COPYONLY)
 execute_process(COMMAND ${LUPDATE} ${OPTIONS} @${SOURCES} -ts ${copy}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -30,8 +34,8 @@ endif()
 
 file(READ ${copy} ts)
 # lrelease takes the plural rules from the catalogue's language.
-if(NOT ts MATCHES "<TS [^>]*language=\"ru_RU\"")
-  message(FATAL_ERROR "${TS}: the catalogue does not say that it is Russian (language=\"ru_RU\")")
+if(NOT ts MATCHES "<TS [^>]*language=\"${LANGUAGE}\"")
+  message(FATAL_ERROR "${TS}: the catalogue does not say that it is in its language (language=\"${LANGUAGE}\")")
 endif()
 
 set(faults "")

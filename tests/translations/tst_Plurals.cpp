@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
 namespace {
@@ -140,6 +141,41 @@ private Q_SLOTS:
         QStringList found = inCatalogue.values();
         found.sort();
         QCOMPARE(found, inTable);
+    }
+
+    // lumo-cli's English: the source texts with the form of their count, the
+    // Russian catalogue taken away first, as lumo-cli never installs it.
+    void EnglishForms_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");
+        const struct
+        {
+            int Count;
+            const char *Word;
+        } words[] = {{0, "bytes"}, {1, "byte"}, {2, "bytes"}, {11, "bytes"}, {21, "bytes"}, {101, "bytes"}};
+        for (const TMessage &m : Messages)
+            for (const auto &w : words) {
+                QString expected = QString::fromUtf8(m.Source);
+                expected.replace(QStringLiteral("%n bytes"), QStringLiteral("%n ") + QString::fromUtf8(w.Word));
+                expected.replace(QStringLiteral("%n"), QString::number(w.Count));
+                QTest::addRow("%s: %d", m.Source, w.Count) << QByteArray(m.Context) << QByteArray(m.Source) << w.Count << expected;
+            }
+    }
+
+    void EnglishForms()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, source);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        for (QTranslator *t : qApp->findChildren<QTranslator *>(QString(), Qt::FindDirectChildrenOnly))
+            if (t->objectName() != QLatin1String("LumoEnglishPlurals"))
+                delete t;
+        QVERIFY(InstallEnglishPlurals());
+        QCOMPARE(QCoreApplication::translate(context.constData(), source.constData(), Disambiguation(source), count), expected);
     }
 };
 
