@@ -55,6 +55,7 @@ trap 'exit 130' INT TERM
 
 window=${LUMO_COMPOSITOR_WINDOW:-}
 unset LUMO_COMPOSITOR_WINDOW
+client_env=()
 case $kind in
   mutter)
     if [ -n "$window" ]; then screen=(--nested); else screen=(--headless --virtual-monitor 1280x800); fi
@@ -70,6 +71,14 @@ case $kind in
     "$runtime/kwin_wayland" "${screen[@]}" --socket $socket --width 1280 --height 800 \
       --no-lockscreen --no-global-shortcuts </dev/null >"$runtime/compositor.log" 2>&1 &
     pid=$!
+    # Without its decoration plugins (Breeze comes with the Plasma desktop,
+    # which kwin only recommends) kwin answers a client's question about
+    # decorations with "draw your own". Qt 6.8.2 then fits its decorations
+    # into the size the window already had: a window asked for at 320 x 80
+    # is 314 x 47 inside under kwin 6.3.6 (a plain Qt program too), and its
+    # bottom rows are cut off. Not asked, Qt decorates the window from the
+    # start around the size asked for, as under weston and mutter.
+    client_env=(QT_WAYLAND_DISABLED_INTERFACES=zxdg_decoration_manager_v1)
     ;;
 esac
 
@@ -86,5 +95,5 @@ if [ -n "$window" ]; then
   # The client is a Wayland client only.
   unset DISPLAY
 fi
-WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland LUMO_COMPOSITOR_PID=$pid "$@" || status=$?
+env "${client_env[@]}" WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland LUMO_COMPOSITOR_PID=$pid "$@" || status=$?
 exit $status

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int Width = 240;
 constexpr int Height = 32;
+constexpr QSize WindowSize(320, 80);
 
 // Picture n of a sequence: no two of the first few hundred alike.
 QImage Pattern(int n)
@@ -48,7 +49,7 @@ struct TSurfaceWindow
 
     TSurfaceWindow()
     {
-        Window.resize(320, 80);
+        Window.resize(WindowSize);
         Area->setGeometry(20, 20, Width, Height);
         // As the board does: the surface is laid in once the window is shown.
         Window.show();
@@ -229,6 +230,10 @@ void TestImageSurface::shrunkSurfaceLeavesNothingBehind()
 {
     TSurfaceWindow w;
     QVERIFY(w.Exposed);
+    // The window's background must be there to see beside the picture: a
+    // window that the compositor or Qt made smaller than asked (see
+    // scripts/with-compositor.sh) would show the desktop beside its lower rows.
+    QTRY_COMPARE_WITH_TIMEOUT(w.Window.size(), WindowSize, 5000);
     for (int n = 1; n <= 3; ++n)
         w.Step(n);
     QTRY_VERIFY_WITH_TIMEOUT(OnScreen(w.Picture), 5000);
@@ -238,9 +243,8 @@ void TestImageSurface::shrunkSurfaceLeavesNothingBehind()
     // board's window does when its dots change size.
     w.Picture = Pattern(10).copy(0, 0, Width / 2, Height);
     w.Area->resize(Width / 2, Height);
-    // The picture's top half, and beside it the window's own background
-    // (under kwin 6.3 the rows along the window's bottom edge showed black).
-    QImage besideIt(Width / 2 + 16, Height / 2, QImage::Format_RGB32);
+    // The picture, and beside it the window's own background.
+    QImage besideIt(Width / 2 + 16, Height, QImage::Format_RGB32);
     besideIt.fill(w.Window.palette().color(QPalette::Window));
     QPainter(&besideIt).drawImage(0, 0, w.Picture);
     QTRY_VERIFY_WITH_TIMEOUT(OnScreen(besideIt), 5000);
