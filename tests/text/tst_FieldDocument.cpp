@@ -9,6 +9,7 @@
 #include "text/rtf/CharFormat.h"
 #include "text/rtf/RtfWriter.h"
 #include "text/rtf/TextRuns.h"
+#include "tests/text/ShowRuns.h"
 #include "tests/platform/Thrown.h"
 
 #include <QDir>
@@ -18,21 +19,6 @@
 #include <QTextDocument>
 
 #include <memory>
-
-namespace {
-
-QString Show(const std::vector<TTextRun> &runs)
-{
-    QStringList out;
-    for (const TTextRun &r : runs)
-        out << QStringLiteral("%1/%2/%3")
-                   .arg(QString::fromLatin1(r.Text.toHex(' ')))
-                   .arg(uint(r.Color), 0, 16)
-                   .arg(int(r.Style));
-    return out.join(QStringLiteral(" | "));
-}
-
-} // namespace
 
 class TestFieldDocument : public QObject
 {
@@ -52,8 +38,8 @@ private Q_SLOTS:
         doc.setPlainText(QStringLiteral("something"));
         FieldDocument::Reset(doc);
         TRichEdit edit;
-        QCOMPARE(Show(TextRuns(doc)), Show(TextRuns(*edit.document())));
-        QCOMPARE(Show(TextRuns(doc)), QStringLiteral("/ff/0"));
+        QCOMPARE(ShowRuns(TextRuns(doc)), ShowRuns(TextRuns(*edit.document())));
+        QCOMPARE(ShowRuns(TextRuns(doc)), QStringLiteral("/ff/0"));
         QCOMPARE(doc.defaultFont().family(), QString::fromLatin1(FieldDocument::FontName));
         QCOMPARE(doc.defaultFont().pointSize(), FieldDocument::PointSize);
         QCOMPARE(RtfWriter::Write(doc), RtfWriter::Write(*edit.document()));
@@ -106,7 +92,7 @@ private Q_SLOTS:
         QTextDocument doc;
         doc.setPlainText(QStringLiteral("what was there before"));
         QCOMPARE(FieldDocument::Load(doc, file), rtf);
-        QCOMPARE(Show(TextRuns(doc)), Show(TextRuns(*edit.document())));
+        QCOMPARE(ShowRuns(TextRuns(doc)), ShowRuns(TextRuns(*edit.document())));
         QCOMPARE(doc.toPlainText(), edit.document()->toPlainText());
         QCOMPARE(RtfWriter::Write(doc), RtfWriter::Write(*edit.document()));
     }
@@ -164,7 +150,7 @@ private Q_SLOTS:
         FieldDocument::Save(doc, path);
         QTextDocument back;
         QVERIFY(FieldDocument::Load(back, path));
-        QCOMPARE(Show(TextRuns(back)), Show(TextRuns(doc)));
+        QCOMPARE(ShowRuns(TextRuns(back)), ShowRuns(TextRuns(doc)));
     }
 
 private:

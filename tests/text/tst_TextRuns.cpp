@@ -4,6 +4,7 @@
 #include "text/codepages/CodePage1251.h"
 #include "text/rtf/CharFormat.h"
 #include "text/rtf/TextRuns.h"
+#include "tests/text/ShowRuns.h"
 
 #include <QTest>
 #include <QTextCursor>
@@ -51,16 +52,6 @@ TTextRun R(const QByteArray &text, TColor color, int style = 0)
     return {text, color, TFontStyles::fromInt(style)};
 }
 
-QString Show(const TRuns &runs)
-{
-    QStringList out;
-    for (const TTextRun &r : runs)
-        out << QStringLiteral("%1/%2/%3")
-                   .arg(QString::fromLatin1(r.Text.toHex(' ')))
-                   .arg(uint(r.Color), 0, 16)
-                   .arg(int(r.Style));
-    return out.join(QStringLiteral(" | "));
-}
 
 } // namespace
 
@@ -113,7 +104,7 @@ private Q_SLOTS:
         QTextDocument doc;
         Build(doc, pieces);
         const std::vector<TTextRun> got = TextRuns(doc);
-        QCOMPARE(Show(TRuns(got.cbegin(), got.cend())), Show(runs));
+        QCOMPARE(ShowRuns(TRuns(got.cbegin(), got.cend())), ShowRuns(runs));
         QCOMPARE(LineCount(doc), lines);
         QByteArray joined;
         for (const TTextRun &r : got)
