@@ -4,12 +4,14 @@
 #include "link/serial/OutputQueue.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +33,21 @@ QString DeviceGroup(const QString &path)
     return QStringLiteral("dialout");
 }
 
+// Whether the line behind a descriptor has hung up: the device gone (a USB
+// adapter pulled out) or the other side of a pseudo-terminal closed.
+bool HungUp(qintptr descriptor)
+{
+    pollfd p{int(descriptor), POLLIN, 0};
+    return descriptor >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 } // namespace
 
 struct TSerialLine::TImpl {
     QSerialPort *Port = nullptr;
+    // Looks for a hang-up, which QSerialPort of Qt 6.8 reports as no error:
+    // it reads an end of file there and waits on.
+    QTimer *Watch = nullptr;
 };
 
 QList<TSerialLine::TPortInfo> TSerialLine::AvailablePorts()
@@ -116,12 +129,24 @@ bool TSerialLine::Open(const TBoardConnection &c)
     }
     connect(port, &QSerialPort::errorOccurred, this, [this, port](QSerialPort::SerialPortError error) {
         if (error != QSerialPort::NoError && FImpl->Port == port) {
+            FImpl->Watch->stop();
             FErrorText = port->errorString();
             emit Broken();
         }
     });
     connect(port, &QSerialPort::readyRead, this, &TSerialLine::Received);
     FImpl->Port = port;
+    auto *watch = new QTimer(port);
+    watch->setInterval(50);
+    connect(watch, &QTimer::timeout, this, [this, port, watch] {
+        if (FImpl->Port == port && HungUp(port->handle())) {
+            watch->stop();
+            FErrorText = SystemError(EIO);
+            emit Broken();
+        }
+    });
+    watch->start();
+    FImpl->Watch = watch;
     return true;
 }
 
@@ -156,6 +181,7 @@ void TSerialLine::Close(bool discard)
     QSerialPort *port = std::exchange(FImpl->Port, nullptr);
     if (!port)
         return;
+    std::exchange(FImpl->Watch, nullptr)->stop();
     port->disconnect(this);
     if (port->isOpen()) {
         if (discard)
